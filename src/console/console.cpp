@@ -1,0 +1,48 @@
+#include "console/console.h"
+
+namespace zobrix {
+
+namespace {
+constexpr std::uint8_t kCarriageReturn = 0x0D;
+constexpr std::uint8_t kLineFeed = 0x0A;
+constexpr int kCountColumns = 5;
+constexpr int kNameField = 8;
+}  // namespace
+
+void Console::newLine() {
+  putChar(kCarriageReturn);
+  putChar(kLineFeed);
+}
+
+void Console::putText(const char* text) {
+  for (; *text != '\0'; ++text) putChar(static_cast<std::uint8_t>(*text));
+}
+
+void Console::putCount(std::uint16_t number) {
+  char field[kCountColumns + 1] = {' ', ' ', ' ', ' ', ' ', '\0'};
+  int column = kCountColumns - 1;
+  do {  // at least once, so that 0 shows as "0"
+    field[column--] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  putText(field);
+}
+
+std::uint8_t Console::readKey() {
+  std::uint8_t key = dos_.directInput() & 0x7F;
+  if (key >= 'a' && key <= 'z') key -= 0x20;
+  return key;
+}
+
+std::uint8_t Console::readKeyEcho() {
+  std::uint8_t key = readKey();
+  if (key >= 0x20) dos_.characterOutput(key);
+  return key;
+}
+
+std::uint8_t* trimTrailingSpaces(std::uint8_t* position) {
+  for (int moved = 0; moved < kNameField && position[-1] == ' '; ++moved) --position;
+  return position;
+}
+
+}  // namespace zobrix

@@ -1,0 +1,35 @@
+// The console primitives: every character the program shows goes through
+// putChar (bit 7 cleared), every key it reads through readKey.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dos_services.h"
+
+namespace zobrix {
+
+class Console {
+ public:
+  explicit Console(DosServices& dos) : dos_(dos) {}
+
+  void putChar(std::uint8_t character) { dos_.characterOutput(character & 0x7F); }
+  void newLine();
+  void putText(const char* text);
+  // The number in decimal, right-aligned in exactly five columns.
+  void putCount(std::uint16_t number);
+  // The next key, bit 7 cleared, a to z folded to A to Z.
+  std::uint8_t readKey();
+  // readKey, echoing keys from 0x20 up.
+  std::uint8_t readKeyEcho();
+
+  DosServices& dos() { return dos_; }
+
+ private:
+  DosServices& dos_;
+};
+
+// Given the write position just after an eight-byte name field has been
+// copied, moves it back over the field's trailing blanks (at most eight).
+std::uint8_t* trimTrailingSpaces(std::uint8_t* position);
+
+}  // namespace zobrix

@@ -1,0 +1,115 @@
+#include "library/library.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zobrix {
+
+namespace {
+
+constexpr std::uint16_t kFirstReadRecords = 32;
+
+// Reads the window of the directory that starts at the given record. Entries
+// that the file does not hold (it ends inside its directory, or the read
+// failed) read as never used, so that nothing else is taken for an entry.
+std::uint8_t loadWindow(Library& library, std::uint16_t start) {
+  LibraryDirectory& directory = library.directory;
+  std::uint16_t records = directory.directoryRecords;
+  if (records > kChunkRecords)
+    records = static_cast<std::uint16_t>(std::min<int>(kChunkRecords, records - start));
+  directory.windowStart = start;
+  library.fcb.randomRecord = start;
+  std::uint8_t status = library.reader.readBlock(records);
+  std::size_t held = library.reader.bytesHeld() / kEntrySize * kEntrySize;
+  std::size_t window = static_cast<std::size_t>(records) * kRecordSize;
+  if (held < window) std::memset(library.buffer.data() + held, kEntryNeverUsed, window - held);
+  return status;
+}
+
+void printSummary(const Library& library, Console& console) {
+  const LibraryDirectory& directory = library.directory;
+  // A directory without slots has no entry 0 to count either.
+  std::uint16_t freeSlots =
+      directory.slotCount == 0 ? 0 : static_cast<std::uint16_t>(directory.slotCount - directory.usedSlots);
+  console.newLine();
+  console.putText("Library: ");
+  console.putText(library.name.c_str());
+  console.putText("; maximum slots:");
+  console.putCount(directory.slotCount);
+  console.putText("; free slots:");
+  console.putCount(freeSlots);
+  console.newLine();
+  console.newLine();
+}
+
+void countActiveEntries(Library& library) {
+  LibraryDirectory& directory = library.directory;
+  for (std::uint32_t index = 1; index < directory.slotCount; ++index) {
+    std::uint8_t status = directoryEntry(library, static_cast<std::uint16_t>(index)).status;
+    if (status == kEntryNeverUsed) break;
+    if (status == kEntryActive) ++directory.usedSlots;
+  }
+}
+
+}  // namespace
+
+bool findLibrary(Library& library, int& openError) {
+  if (!library.dos.searchFirst(library.fcb)) return false;
+  openError = library.dos.open(library.fcb);
+  const Fcb& fcb = library.fcb;
+  if (!fcb.directory.empty()) {
+    library.name = fcb.directory + fcb.hostName;
+  } else {
+    library.name = std::string(1, static_cast<char>(fcb.drive + 0x40)) + ":" + fcb.hostName;
+  }
+  return true;
+}
+
+bool openLibrary(Library& library, Console& console) {
+  Fcb& fcb = library.fcb;
+  std::memcpy(fcb.extension.data(), "LBR", 3);
+  if (fcb.name[0] == ' ') fcb.name.fill('?');
+
+  int openError = 0;
+  if (!findLibrary(library, openError)) {
+    console.putText("Library file not found");
+    return false;
+  }
+  if (openError != 0) {
+    std::string message = "Cannot open " + library.name + ": " + std::strerror(openError) + "\r\n";
+    console.putText(message.c_str());
+    return false;
+  }
+
+  LibraryDirectory& directory = library.directory;
+  directory.usedSlots = 1;
+  directory.directoryRecords = kFirstReadRecords;
+  if (loadWindow(library, 0) != 0) {
+    console.putText("Premature End of File");
+    return false;
+  }
+  std::uint16_t length = wordAt(library.buffer.data() + 14);
+  directory.slotCount = static_cast<std::uint16_t>(kEntriesPerRecord * length);
+  if (length > kFirstReadRecords) {
+    directory.directoryRecords = length;
+    if (loadWindow(library, 0) != 0) {
+      console.putText("Premature End of File");
+      return false;
+    }
+  }
+  countActiveEntries(library);
+  printSummary(library, console);
+  return true;
+}
+
+void rereadDirectory(Library& library) { loadWindow(library, library.directory.windowStart); }
+
+DirectoryEntry directoryEntry(Library& library, std::uint16_t index) {
+  std::uint16_t record = static_cast<std::uint16_t>(index / kEntriesPerRecord);
+  std::uint16_t start = static_cast<std::uint16_t>(record / kChunkRecords * kChunkRecords);
+  if (start != library.directory.windowStart) loadWindow(library, start);
+  std::size_t offset = (index - std::size_t{start} * kEntriesPerRecord) * kEntrySize;
+  return decodeEntry(library.buffer.data() + offset);
+}
+
+}  // namespace zobrix

@@ -1,0 +1,50 @@
+// The library file and its directory: finding and opening the library,
+// reading and counting its directory, and reading it back after a member
+// operation has used the InputBuffer for member data.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "library/directory_entry.h"
+#include "library/member_reader.h"
+
+namespace zobrix {
+
+// What the rest of the program sees of the directory. A directory of up to
+// a buffer full lies whole in the InputBuffer; a longer one is held there a
+// buffer full (a window) at a time and read in as the walk reaches it, so
+// that every slot stays available without memory of its own.
+struct LibraryDirectory {
+  std::uint16_t slotCount = 0;          // 4 x entry 0's length, in 16 bits
+  std::uint16_t directoryRecords = 32;  // records asked for at a directory read
+  std::uint16_t usedSlots = 1;          // entry 0 and the active entries counted
+  std::uint16_t windowStart = 0;        // first directory record in the InputBuffer
+};
+
+struct Library {
+  Library(DosServices& dos, MemberEnding& ending)
+      : dos(dos), reader(dos, fcb, buffer, ending) {}
+
+  DosServices& dos;
+  Fcb fcb;
+  InputBuffer buffer{};
+  MemberReader reader;
+  LibraryDirectory directory;
+  std::string name;  // LibraryName, as the summary shows it
+};
+
+// Finds and opens the library the FCB names, reads its directory and prints
+// the summary line. False when it could not: its message has been printed
+// and the program is to end.
+bool openLibrary(Library& library, Console& console);
+// Finds the library and opens it; false when nothing matches. A failed open
+// is reported through openError (0 when it opened).
+bool findLibrary(Library& library, int& openError);
+// Brings the directory image back after a member operation.
+void rereadDirectory(Library& library);
+// Entry i of the directory (entry 0 is the directory's own).
+DirectoryEntry directoryEntry(Library& library, std::uint16_t index);
+
+}  // namespace zobrix

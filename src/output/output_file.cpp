@@ -1,0 +1,70 @@
+#include "output/output_file.h"
+
+#include <string>
+
+namespace zobrix {
+
+namespace {
+const char kDone[] = "DONE.\r\n";
+}  // namespace
+
+std::string_view fileNameOf(const OutputName& name) {
+  std::string_view text = name.text();
+  if (!name.storedName) return text;
+  std::size_t separator = text.find_last_of("/\\:");
+  return separator == std::string_view::npos ? text : text.substr(separator + 1);
+}
+
+void OutputFile::fail(const char* message) {
+  console_.putText(message);
+  ending_.endMember();
+}
+
+void OutputFile::createOutputFile(const OutputName& name) {
+  std::string path;
+  if (name.prefix[0] != ' ') path.assign(name.prefix.begin(), name.prefix.end());
+  path += fileNameOf(name);
+  handle_ = name.tooLong ? std::nullopt : console_.dos().create(path);
+  if (!handle_) fail("Error making output file");
+}
+
+void OutputFile::writeOut(const std::uint8_t* data, std::size_t count) {
+  WriteResult result = console_.dos().write(*handle_, data, count);
+  if (result.failed) fail("Error writing to output");
+  if (result.written < count) fail("Error writing to output file, disk may be full");
+}
+
+void OutputFile::flushOutput() {
+  writeOut(buffer_.data(), count_);
+  resetOutputBuffer();
+  --spaceCountdown_;  // the place of the byte whose arrival called for the write-out
+}
+
+void OutputFile::finishOutput() {
+  flushOutput();
+  console_.putText(kDone);
+  ending_.endMember();
+}
+
+void OutputFile::copyRecords(MemberReader& reader, const OutputName& name) {
+  createOutputFile(name);
+  for (;;) {
+    writeOut(reader.buffer().data() + reader.readPosition,
+             static_cast<std::size_t>(reader.fillCount - reader.readPosition));
+    if (reader.recordsLeft == 0) break;
+    std::uint8_t status = reader.nextChunk();
+    if (status == 1) break;  // the library file has ended
+    if (status != 0) fail("Error reading library file");
+  }
+  console_.putText(kDone);
+  ending_.endMember();
+}
+
+void OutputFile::closeOutputFile() {
+  if (!handle_) return;
+  Handle handle = *handle_;
+  handle_.reset();
+  console_.dos().close(handle);
+}
+
+}  // namespace zobrix

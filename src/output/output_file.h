@@ -1,0 +1,54 @@
+// Extraction to a file: the record-wise copy of a member as stored, and the
+// FileSink that gathers decoded bytes in the OutputBuffer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "console/console.h"
+#include "library/member_ending.h"
+#include "library/member_reader.h"
+#include "output/output_name.h"
+
+namespace zobrix {
+
+class OutputFile {
+ public:
+  OutputFile(Console& console, MemberEnding& ending) : console_(console), ending_(ending) {}
+
+  // Creates or empties the file the OutputName names, or ends the operation.
+  void createOutputFile(const OutputName& name);
+  void resetOutputBuffer() {
+    spaceCountdown_ = kBufferSize;
+    count_ = 0;
+  }
+  void fileSink(std::uint8_t byte) {
+    if (--spaceCountdown_ == 0) flushOutput();
+    buffer_[count_++] = byte;
+  }
+  // Writes out the gathered bytes, or ends the operation when the write fails.
+  void flushOutput();
+  [[noreturn]] void finishOutput();
+  // Copies the member's records as stored, from the fill the reader holds.
+  [[noreturn]] void copyRecords(MemberReader& reader, const OutputName& name);
+  // Closes the file if one is open; what had been written stays.
+  void closeOutputFile();
+
+ private:
+  void writeOut(const std::uint8_t* data, std::size_t count);
+  [[noreturn]] void fail(const char* message);
+
+  Console& console_;
+  MemberEnding& ending_;
+  std::optional<Handle> handle_;
+  std::array<std::uint8_t, kBufferSize> buffer_{};  // the OutputBuffer
+  std::uint16_t spaceCountdown_ = kBufferSize;      // places left before a write-out
+  std::uint16_t count_ = 0;                         // bytes gathered, not yet written
+};
+
+// The name under which a file is created: a stored name loses everything up
+// to its last "/", "\" or ":", so that it cannot steer the path.
+std::string_view fileNameOf(const OutputName& name);
+
+}  // namespace zobrix

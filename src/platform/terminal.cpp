@@ -1,0 +1,92 @@
+#include "platform/terminal.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <exception>
+#include <initializer_list>
+
+namespace zobrix::terminal {
+
+volatile std::sig_atomic_t breakSignal = 0;
+
+namespace {
+
+termios savedSettings;
+termios keySettings;
+volatile std::sig_atomic_t keyModeActive = 0;
+
+void applyKeyMode() {
+  if (keyModeActive) tcsetattr(STDIN_FILENO, TCSADRAIN, &keySettings);
+}
+
+void restoreSettings() {
+  if (keyModeActive) tcsetattr(STDIN_FILENO, TCSADRAIN, &savedSettings);
+}
+
+void onInterrupt(int) { breakSignal = 1; }
+
+// Fatal signals: give the terminal back, then die of the signal as usual.
+void onFatalSignal(int signal) {
+  restoreSettings();
+  keyModeActive = 0;
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+void onStop(int) {
+  restoreSettings();
+  std::signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  // Resumed: SIGCONT has been delivered.
+  std::signal(SIGTSTP, onStop);
+  applyKeyMode();
+}
+
+void onContinue(int) { applyKeyMode(); }
+
+void install(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a break interrupts the key wait
+  sigaction(signal, &action, nullptr);
+}
+
+void onTerminate() {
+  leaveKeyMode();
+  std::abort();
+}
+
+}  // namespace
+
+void enterKeyMode() {
+  install(SIGINT, onInterrupt);
+  for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) install(signal, onFatalSignal);
+  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedSettings) != 0) return;
+  keySettings = savedSettings;
+  keySettings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
+  keySettings.c_lflag |= ISIG;
+  keySettings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+  keySettings.c_cc[VMIN] = 1;
+  keySettings.c_cc[VTIME] = 0;
+  keyModeActive = 1;
+  install(SIGTSTP, onStop);
+  install(SIGCONT, onContinue);
+  std::set_terminate(onTerminate);
+  applyKeyMode();
+}
+
+void leaveKeyMode() {
+  restoreSettings();
+  keyModeActive = 0;
+}
+
+bool inKeyMode() { return keyModeActive != 0; }
+
+}  // namespace zobrix::terminal

@@ -1,0 +1,22 @@
+// The terminal, entered and left in one place. Key mode (no line editing,
+// no echo, CR kept as CR, signals on) is set once at start when standard
+// input is a terminal, and every way out passes through leaveKeyMode: the
+// normal end, end of input, an uncaught error and the fatal signals.
+// Ctrl-Z gives the terminal back while the program is stopped.
+#pragma once
+
+#include <csignal>
+
+namespace zobrix::terminal {
+
+// Set by SIGINT: a break waiting to be noticed at the next service.
+extern volatile std::sig_atomic_t breakSignal;
+
+// Installs the signal handlers and, on a terminal, enters key mode.
+void enterKeyMode();
+// Restores the terminal exactly as it was found; safe to call repeatedly.
+void leaveKeyMode();
+// Whether standard input is a terminal whose settings the program changed.
+bool inKeyMode();
+
+}  // namespace zobrix::terminal
