@@ -1,0 +1,152 @@
+#include "support/fake_dos.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/command_line.h"
+#include "platform/host_names.h"
+
+namespace zobrix::testing {
+
+FakeDos::FakeDos(const std::vector<std::string>& arguments) : psp_(buildProgramSegmentPrefix(arguments)) {
+  addDrive('A');
+}
+
+void FakeDos::putFile(char letter, const std::string& name, Bytes bytes) {
+  addDrive(letter);
+  drive(letter).files[name] = std::move(bytes);
+}
+
+const Bytes* FakeDos::file(char letter, const std::string& name) const {
+  const auto& files = drive(letter).files;
+  auto found = files.find(name);
+  return found == files.end() ? nullptr : &found->second;
+}
+
+std::vector<std::string> FakeDos::fileNames(char letter) const {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : drive(letter).files) names.push_back(name);
+  return names;
+}
+
+int FakeDos::run(MenuBlock menu) { return zobrix::runProgram(*this, menu); }
+
+bool FakeDos::takeBreak() {
+  ++services;
+  if (breakAtService && services == *breakAtService) breakPending_ = true;
+  bool pending = breakPending_;
+  breakPending_ = false;
+  return pending;
+}
+
+void FakeDos::service() {
+  if (takeBreak()) runBreakHandler();
+}
+
+void FakeDos::characterOutput(std::uint8_t character) {
+  service();
+  console.push_back(character);
+}
+
+std::uint8_t FakeDos::directInput() {
+  if (takeBreak()) return 0x03;  // a break at a key wait is the key itself
+  if (keys.empty()) terminate(0);
+  std::uint8_t key = keys.front();
+  keys.pop_front();
+  return key;
+}
+
+void FakeDos::flushKeyboard() {
+  service();
+  ++flushes;
+  log.push_back("flush");
+}
+
+bool FakeDos::searchFirst(Fcb& fcb) {
+  service();
+  char letter = static_cast<char>('A' + (fcb.drive == 0 ? 0 : fcb.drive - 1));
+  if (letter > 'P' || !drive(letter).exists) return false;
+  std::array<std::uint8_t, 11> pattern;
+  std::copy(fcb.name.begin(), fcb.name.end(), pattern.begin());
+  std::copy(fcb.extension.begin(), fcb.extension.end(), pattern.begin() + 8);
+  for (const auto& [name, bytes] : drive(letter).files) {  // already in byte order
+    auto fields = dosNameFields(name);
+    if (!fields || !matchesPattern(pattern, *fields)) continue;
+    fcb.drive = static_cast<std::uint8_t>(letter - 'A' + 1);
+    std::copy(fields->begin(), fields->begin() + 8, fcb.name.begin());
+    std::copy(fields->begin() + 8, fields->end(), fcb.extension.begin());
+    fcb.hostName = name;
+    return true;
+  }
+  return false;
+}
+
+int FakeDos::open(Fcb& fcb) {
+  service();
+  if (openError != 0) return openError;
+  libraryFile_ = OpenFile{static_cast<char>('A' + fcb.drive - 1), fcb.hostName};
+  library_ = nextHandle_++;
+  fcb.handle = library_;
+  return 0;
+}
+
+BlockRead FakeDos::randomBlockRead(Fcb& fcb, std::uint8_t* transfer, std::uint16_t records) {
+  service();
+  ++reads_;
+  log.push_back("read " + std::to_string(records) + "@" + std::to_string(fcb.randomRecord));
+  if (failReadNumber && reads_ == *failReadNumber) return BlockRead{kReadNoRoom, 0, 0};
+  const Bytes& bytes = *file(libraryFile_.letter, libraryFile_.name);
+  std::size_t offset = std::size_t{fcb.randomRecord} * kRecordSize;
+  std::size_t wanted = std::size_t{records} * kRecordSize;
+  std::size_t got = offset >= bytes.size() ? 0 : std::min(wanted, bytes.size() - offset);
+  if (got > 0) std::memcpy(transfer, bytes.data() + offset, got);
+  BlockRead read;
+  read.bytes = got;
+  read.records = static_cast<std::uint16_t>((got + kRecordSize - 1) / kRecordSize);
+  if (got % kRecordSize != 0) std::memset(transfer + got, 0, kRecordSize - got % kRecordSize);
+  read.status = got == wanted ? kReadComplete : got % kRecordSize != 0 ? kReadPartialRecord : kReadEndOfFile;
+  fcb.randomRecord += read.records;
+  return read;
+}
+
+std::optional<Handle> FakeDos::create(std::string_view dosName) {
+  service();
+  log.push_back("create " + std::string(dosName));
+  char letter = 'A';
+  if (dosName.size() >= 2 && dosName[1] == ':') {
+    letter = dosName[0];
+    dosName.remove_prefix(2);
+  }
+  auto name = hostFileName(dosName);
+  if (letter < 'A' || letter > 'P' || !drive(letter).exists || !name) return std::nullopt;
+  if (letter == libraryFile_.letter && *name == libraryFile_.name) return std::nullopt;
+  drive(letter).files[*name].clear();
+  open_[nextHandle_] = OpenFile{letter, *name};
+  return nextHandle_++;
+}
+
+WriteResult FakeDos::write(Handle handle, const std::uint8_t* data, std::size_t count) {
+  service();
+  if (handle == kStandardOutput) {
+    console.insert(console.end(), data, data + count);
+    return WriteResult{false, count};
+  }
+  ++writes_;
+  log.push_back("write " + std::to_string(count));
+  if (failWriteNumber && writes_ == *failWriteNumber) return WriteResult{true, 0};
+  std::size_t written = shortWriteNumber && writes_ == *shortWriteNumber ? std::min(shortWrite, count) : count;
+  const OpenFile& target = open_.at(handle);
+  Bytes& bytes = drive(target.letter).files[target.name];
+  bytes.insert(bytes.end(), data, data + written);
+  return WriteResult{false, written};
+}
+
+void FakeDos::close(Handle handle) {
+  service();
+  log.push_back("close");
+  open_.erase(handle);
+}
+
+void FakeDos::terminateProgram(int status) { throw ProgramExit{status}; }
+
+}  // namespace zobrix::testing
