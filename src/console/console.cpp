@@ -9,6 +9,17 @@ constexpr int kCountColumns = 5;
 constexpr int kNameField = 8;
 }  // namespace
 
+void Console::putRun(const std::uint8_t* characters, std::size_t count) {
+  std::uint8_t chunk[4096];
+  while (count > 0) {
+    std::size_t size = count < sizeof chunk ? count : sizeof chunk;
+    for (std::size_t i = 0; i < size; ++i) chunk[i] = characters[i] & 0x7F;
+    dos_.characterOutputRun(chunk, size);
+    characters += size;
+    count -= size;
+  }
+}
+
 void Console::newLine() {
   putChar(kCarriageReturn);
   putChar(kLineFeed);

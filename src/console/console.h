@@ -2,6 +2,7 @@
 // putChar (bit 7 cleared), every key it reads through readKey.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/dos_services.h"
@@ -13,6 +14,8 @@ class Console {
   explicit Console(DosServices& dos) : dos_(dos) {}
 
   void putChar(std::uint8_t character) { dos_.characterOutput(character & 0x7F); }
+  // putChar of each byte in turn.
+  void putRun(const std::uint8_t* characters, std::size_t count);
   void newLine();
   void putText(const char* text);
   // The number in decimal, right-aligned in exactly five columns.

@@ -1,5 +1,7 @@
 #include "output/viewer.h"
 
+#include <cstring>
+
 namespace zobrix {
 
 const char kPagingNotice[] = "CTL-X cancels, SPACE advances a line, RETURN advances a page\r\n\n";
@@ -12,7 +14,19 @@ constexpr std::uint8_t kLineKey = 0x20;    // space
 
 void Viewer::showMember(MemberReader& reader) {
   if (paging_) console_.putText(kPagingNotice);
-  for (;;) consoleSink(reader.getByte());
+  for (;;) {
+    // The bytes before the next one that could end the view or pause it go
+    // out as one run; that byte, and a refill, take the byte-wise road.
+    const std::uint8_t* run = reader.buffer().data() + reader.readPosition;
+    std::size_t length = reader.fillCount - reader.readPosition;
+    if (const void* stop = std::memchr(run, kEndOfText, length)) length = static_cast<const std::uint8_t*>(stop) - run;
+    if (paging_) {
+      if (const void* stop = std::memchr(run, kLineFeed, length)) length = static_cast<const std::uint8_t*>(stop) - run;
+    }
+    console_.putRun(run, length);
+    reader.readPosition = static_cast<std::uint16_t>(reader.readPosition + length);
+    consoleSink(reader.getByte());
+  }
 }
 
 void Viewer::pager() {

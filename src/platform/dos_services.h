@@ -83,6 +83,10 @@ class DosServices {
   virtual std::uint16_t interruptVectorE0Offset() = 0;
 
   virtual void characterOutput(std::uint8_t character) = 0;  // 02h
+  // 02h for each of the bytes in turn; a system may do it in one go.
+  virtual void characterOutputRun(const std::uint8_t* characters, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) characterOutput(characters[i]);
+  }
   virtual std::uint8_t directInput() = 0;                    // 07h
   virtual void flushKeyboard() = 0;                          // 0Ch
   virtual bool searchFirst(Fcb& fcb) = 0;                    // 11h

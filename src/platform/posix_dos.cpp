@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -106,6 +107,17 @@ void PosixDos::writeToTerminal(const std::uint8_t* data, std::size_t count) {
     }
   }
   writeAll(STDOUT_FILENO, reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
+}
+
+void PosixDos::appendToConsole(const std::uint8_t* data, std::size_t count) {
+  while (count > 0) {
+    if (consoleFill_ == console_.size()) flushConsole();
+    std::size_t room = std::min(count, console_.size() - consoleFill_);
+    std::memcpy(console_.data() + consoleFill_, data, room);
+    consoleFill_ += room;
+    data += room;
+    count -= room;
+  }
 }
 
 std::uint8_t PosixDos::directInput() {
@@ -251,10 +263,7 @@ std::optional<Handle> PosixDos::create(std::string_view dosName) {
 WriteResult PosixDos::write(Handle handle, const std::uint8_t* data, std::size_t count) {
   noticeBreak();
   if (handle == kStandardOutput) {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (consoleFill_ == console_.size()) flushConsole();
-      console_[consoleFill_++] = data[i];
-    }
+    appendToConsole(data, count);
     return WriteResult{false, count};
   }
   WriteResult result;

@@ -37,6 +37,10 @@ class PosixDos final : public DosServices {
     if (consoleFill_ == console_.size()) flushConsole();
     console_[consoleFill_++] = character;
   }
+  void characterOutputRun(const std::uint8_t* characters, std::size_t count) override {
+    noticeBreak();
+    appendToConsole(characters, count);
+  }
   std::uint8_t directInput() override;
   void flushKeyboard() override;
   bool searchFirst(Fcb& fcb) override;
@@ -60,6 +64,7 @@ class PosixDos final : public DosServices {
   void actOnBreak();
   const std::string& driveDirectory(std::uint8_t drive) const;
   void writeToTerminal(const std::uint8_t* data, std::size_t count);
+  void appendToConsole(const std::uint8_t* data, std::size_t count);
 
   ProgramSegmentPrefix psp_;
   DriveMap drives_;
