@@ -1,0 +1,226 @@
+// The program in a real terminal: keys without Enter, Ctrl-C as break and
+// as a key, the terminal given back on every way out, Ctrl-Z, and what a
+// terminal is shielded from.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/bytes.h"
+#include "support/lbr_writer.h"
+#include "support/process_runner.h"
+#include "support/pty_session.h"
+
+namespace zobrix::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The settings of a terminal nobody has touched yet.
+termios freshTerminalSettings() {
+  int master = -1;
+  int slave = -1;
+  termios settings{};
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+    tcgetattr(slave, &settings);
+    close(master);
+    close(slave);
+  }
+  return settings;
+}
+
+bool inKeyMode(const termios& settings) {
+  return (settings.c_lflag & (ICANON | ECHO)) == 0 && (settings.c_lflag & ISIG) != 0 &&
+         (settings.c_iflag & ICRNL) == 0;
+}
+
+const char kPrompt[] = "> <\b\b";
+
+// Long enough that writing it to a terminal takes many blocking writes.
+Bytes longText() { return numberedLines(40000, "A line of a long member, number "); }
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library_ = LbrWriter()
+                   .member("BIG.TXT", longText())
+                   .member("SMALL.TXT", crlfText({"small"}))
+                   .build();
+    dir_.write("TEST.LBR", library_);
+  }
+
+  std::unique_ptr<PtySession> start(const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    auto session = std::make_unique<PtySession>(zobrixExe(), std::vector<std::string>{"TEST"}, dir_.path(), env);
+    EXPECT_TRUE(session->waitFor(kPrompt)) << escaped(session->output());
+    return session;
+  }
+
+  TempDir dir_;
+  Bytes library_;
+};
+
+TEST_F(TerminalTest, KeysActWithoutEnterAndReturnChoosesTheCurrentDrive) {
+  auto session = start();
+  EXPECT_TRUE(inKeyMode(session->settings()));
+  std::size_t mark = session->output().size();
+  session->type(" ");  // skips BIG.TXT at once
+  ASSERT_TRUE(session->waitFor("    2. SMALL   .TXT", 5s, mark));
+  mark = session->output().size();
+  session->type("e\r");
+  ASSERT_TRUE(session->waitFor("DONE.", 5s, mark)) << escaped(session->output());
+  EXPECT_TRUE(sameBytes(concat({crlfText({"small"}), Bytes(121, 0x1A)}), dir_.read("SMALL.TXT")));
+  session->type("x");
+  EXPECT_EQ(0, session->wait());
+  EXPECT_EQ(library_, dir_.read("TEST.LBR"));
+}
+
+TEST_F(TerminalTest, CtrlCEndsAViewEarlyAndPresentsTheSameMemberAgain) {
+  auto session = start();
+  std::size_t mark = session->output().size();
+  session->type("v");
+  session->readSome(20000);
+  session->type("\x03");
+  ASSERT_TRUE(session->waitFor("    1. BIG     .TXT", 10s, mark)) << "no member line after the break";
+  EXPECT_LT(session->output().size(), longText().size() / 2);
+  session->type("x");
+  EXPECT_EQ(0, session->wait());
+}
+
+TEST_F(TerminalTest, CtrlCDuringExtractionClosesTheFileWithWhatWasWritten) {
+  // The output file is a FIFO that the test drains, so that the extraction
+  // is still running when the break arrives.
+  ASSERT_EQ(0, mkfifo(dir_.file("BIG.TXT").c_str(), 0600));
+  int fifo = open(dir_.file("BIG.TXT").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+  auto session = start();
+  std::size_t mark = session->output().size();
+  session->type("e\r");
+  // Wait until the extraction has begun, then for the pipe to fill up and
+  // the program to block in its write.
+  pollfd ready{fifo, POLLIN, 0};
+  ASSERT_EQ(1, poll(&ready, 1, 10000));
+  std::this_thread::sleep_for(300ms);
+  session->type("\x03");
+  std::this_thread::sleep_for(200ms);
+  fcntl(fifo, F_SETFL, 0);
+  std::size_t drained = 0;
+  char chunk[65536];
+  for (ssize_t n; (n = read(fifo, chunk, sizeof chunk)) > 0;) drained += static_cast<std::size_t>(n);
+  close(fifo);
+  EXPECT_GT(drained, 0u);
+  EXPECT_LT(drained, longText().size());
+  ASSERT_TRUE(session->waitFor("    2. SMALL   .TXT", 10s, mark)) << escaped(session->output());
+  EXPECT_EQ(std::string::npos, session->text().find("DONE.", mark));
+  session->type("x");
+  EXPECT_EQ(0, session->wait());
+}
+
+TEST_F(TerminalTest, CtrlCAtTheMemberPromptIsAKeyThatSkips) {
+  auto session = start();
+  std::size_t mark = session->output().size();
+  session->type("\x03");
+  ASSERT_TRUE(session->waitFor("    2. SMALL   .TXT", 5s, mark));
+  EXPECT_EQ(std::string::npos, session->text().find("^C", mark));
+  session->type("x");
+  EXPECT_EQ(0, session->wait());
+}
+
+struct WayOut {
+  const char* name;
+  int signal;  // 0: the key X
+  int status;
+};
+
+class TerminalWayOutTest : public TerminalTest, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(TerminalWayOutTest, GivesTheTerminalBackExactly) {
+  const termios fresh = freshTerminalSettings();
+  auto session = start();
+  ASSERT_TRUE(inKeyMode(session->settings()));
+  if (GetParam().signal == 0) {
+    session->type("x");
+  } else {
+    session->signal(GetParam().signal);
+  }
+  EXPECT_EQ(GetParam().status, session->wait());
+  EXPECT_TRUE(sameSettings(fresh, session->settings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, TerminalWayOutTest,
+                         ::testing::Values(WayOut{"X", 0, 0}, WayOut{"SIGTERM", SIGTERM, 128 + SIGTERM},
+                                           WayOut{"SIGHUP", SIGHUP, 128 + SIGHUP},
+                                           WayOut{"SIGQUIT", SIGQUIT, 128 + SIGQUIT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TerminalTest, EndOfInputEndsTheProgram) {
+  auto session = start();
+  session->closeTerminal();
+  EXPECT_NE(-1, session->wait());
+}
+
+TEST_F(TerminalTest, CtrlZGivesTheTerminalBackAndResumingTakesItAgain) {
+  const termios fresh = freshTerminalSettings();
+  auto session = start();
+  session->type("\x1a");
+  ASSERT_TRUE(session->waitStopped());
+  EXPECT_TRUE(sameSettings(fresh, session->settings()));
+  session->signal(SIGCONT);
+  for (int tries = 0; tries < 100 && !inKeyMode(session->settings()); ++tries) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(inKeyMode(session->settings()));
+  std::size_t mark = session->output().size();
+  session->type(" ");
+  EXPECT_TRUE(session->waitFor("    2. SMALL   .TXT", 5s, mark));
+  session->type("x");
+  EXPECT_EQ(0, session->wait());
+}
+
+TEST_F(TerminalTest, FramedMenuIsDrawnInUtf8OnAUtf8Terminal) {
+  auto session = start({{"LC_ALL", "C.UTF-8"}});
+  std::string text = session->text();
+  EXPECT_NE(std::string::npos, text.find("\t\u250C\u2500\u2500\u2500"));
+  EXPECT_NE(std::string::npos, text.find("\u2500\u2510"));
+  EXPECT_NE(std::string::npos, text.find("\t\u2502\t\t    COMMANDS\t\t\t\u2502"));
+  EXPECT_NE(std::string::npos, text.find("\t\u2514\u2500"));
+  EXPECT_NE(std::string::npos, text.find("\u2500\u2518"));
+  EXPECT_EQ(std::string::npos, text.find('\xDA'));
+  session->type("x");
+  session->wait();
+}
+
+TEST_F(TerminalTest, FramedMenuKeepsItsBytesOnAnotherTerminal) {
+  auto session = start({{"LC_ALL", "C"}});
+  EXPECT_NE(std::string::npos, session->text().find("\t\xDA\xC4\xC4"));
+  session->type("x");
+  session->wait();
+}
+
+TEST(TerminalControlBytes, AreShownInCaretNotationOnATerminalOnly) {
+  TempDir dir;
+  Bytes hostile = toBytes("a\x1b]0;owned\x07 b\x1b[31m c\x0e d\x0f e\x9b" "f\r\n");
+  dir.write("TEST.LBR", LbrWriter().member("ESC.TXT", hostile).build());
+
+  PtySession session(zobrixExe(), {"TEST"}, dir.path());
+  ASSERT_TRUE(session.waitFor(kPrompt));
+  std::size_t mark = session.output().size();
+  session.type("v");
+  ASSERT_TRUE(session.waitFor("f\r", 5s, mark));
+  std::string shown = session.text().substr(mark);
+  EXPECT_NE(std::string::npos, shown.find("a^[]0;owned\x07 b^[[31m c^N d^O e^[f")) << escaped(shown);
+  EXPECT_EQ(std::string::npos, shown.find('\x1b'));
+  session.type("x");
+  session.wait();
+
+  // To a pipe every byte goes out as it stands, bit 7 cleared.
+  RunResult piped = runProgram(zobrixExe(), {"TEST"}, toBytes("vx"), dir.path());
+  EXPECT_NE(std::string::npos, bytesToString(piped.out).find("a\x1b]0;owned\x07 b\x1b[31m c\x0e d\x0f e\x1b" "f\r\n"));
+}
+
+}  // namespace
+}  // namespace zobrix::testing

@@ -1,0 +1,27 @@
+// Runs the whole program over the fake system on a library and a key
+// script taken from the fuzzer's input: the first byte is the number of
+// keys, the keys follow, and the rest is the library file.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "support/fake_dos.h"
+
+namespace {
+
+constexpr unsigned char kMenu[] = "\r\nmenu\r\n";
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  std::size_t keyCount = data[0];
+  if (size < 1 + keyCount) return 0;
+  using zobrix::testing::Bytes;
+  zobrix::testing::FakeDos dos({"FUZZ"});
+  dos.keys.assign(data + 1, data + 1 + keyCount);
+  dos.putFile('A', "FUZZ.LBR", Bytes(data + 1 + keyCount, data + size));
+  dos.addDrive('B');
+  dos.run({kMenu, sizeof kMenu - 1});
+  return 0;
+}
