@@ -38,6 +38,12 @@ class MemberReader {
     std::uint8_t low = getByte();
     return static_cast<std::uint16_t>(low | getByte() << 8);
   }
+  // The next byte if the current fill still holds one; never reads.
+  bool takeBuffered(std::uint8_t& byte) {
+    if (readPosition >= fillCount) return false;
+    byte = buffer_[readPosition++];
+    return true;
+  }
   // Hands the last one or two bytes of the current fill out again.
   void stepBack(std::uint16_t bytes) { readPosition -= bytes; }
 

@@ -1,6 +1,14 @@
 // The SqueezeDecoder: a Huffman code over the 256 byte values and an
-// end-of-data code, walked bit by bit through the member's DecodeTree,
-// over a repeat expansion in which 0x90 announces a count.
+// end-of-data code, walked through the member's DecodeTree, over a repeat
+// expansion in which 0x90 announces a count.
+//
+// Two walks give the same symbols. The reference walk takes one bit at a
+// time from the member, fetching a byte only when it needs a bit. The fast
+// walk looks the next kTableBits bits up in a table built from the tree.
+// It takes bytes ahead only from what the reader already holds (never
+// causing a read the reference walk would not make), and falls back to the
+// bit walk, through getByte, once those run short, so that the member's
+// data, its end and every read are exactly those of the reference walk.
 #pragma once
 
 #include <array>
@@ -15,30 +23,48 @@ struct DecodeNode {
   std::int16_t child[2];  // for bit 0 and bit 1
 };
 
-// What decodeSymbol gives besides the bytes 0 to 255.
+// What a code walk gives besides the bytes 0 to 255.
 constexpr int kEndOfData = 256;
 constexpr int kBadTree = 257;  // a child named a node the member did not fill
 
 constexpr std::uint8_t kRepeatMark = 0x90;
 
 struct SqueezeDecoder {
+  static constexpr int kTableBits = 11;
+
+  // One entry of the look-up table, for the next kTableBits bits.
+  struct TableEntry {
+    std::int16_t value = 0;   // a symbol (byte, kEndOfData, kBadTree), or the node reached
+    std::uint8_t length = 0;  // bits the code took; 0: longer, go on from node `value`
+  };
+
   std::array<DecodeNode, kMaxNodes> tree{};  // nodes 0 to nodeCount - 1 filled
   std::uint16_t nodeCount = 0;
-  std::uint8_t codeByte = 0;  // the code byte in use, shifted past the bits taken
-  std::uint8_t bitsLeft = 0;  // bits of codeByte not yet taken
   std::uint8_t lastByte = 0;  // the byte a repeat count repeats
 
-  // Empties the bit state before a member's first symbol. The repeated byte
-  // starts at 0 too, so that no member's output depends on the one before.
+  // Reference walk's bit state.
+  std::uint8_t codeByte = 0;  // the code byte in use, shifted past the bits taken
+  std::uint8_t bitsLeft = 0;  // bits of codeByte not yet taken
+  // Fast walk's bit state: bits taken from the member, not yet used.
+  std::uint64_t bits = 0;
+  int bitCount = 0;
+  std::array<TableEntry, 1u << kTableBits> table{};
+
+  // Readies the decoder for a member whose tree has been filled: the bit
+  // state empty, the table built. The repeated byte starts at 0 too, so
+  // that no member's output depends on the member before it.
   void start() {
     bitsLeft = 0;
+    bits = 0;
+    bitCount = 0;
     lastByte = 0;
+    buildTable();
   }
 
-  // One code walk from the root: a byte, kEndOfData or kBadTree. Takes no
-  // byte from the source beyond the one holding the code's last bit.
+  // The code walk one bit at a time: a byte, kEndOfData or kBadTree. Takes
+  // no byte beyond the one holding the code's last bit.
   template <class Source>
-  int decodeSymbol(Source& source) {
+  int decodeSymbolReference(Source& source) {
     if (nodeCount == 0) return kEndOfData;  // a tree of nothing but the end
     int node = 0;
     for (;;) {
@@ -49,12 +75,35 @@ struct SqueezeDecoder {
       int bit = codeByte & 1;
       codeByte >>= 1;
       --bitsLeft;
-      int child = tree[node].child[bit];
-      // -257 is negative too; its low 8 bits would read as the byte 0.
-      if (child == kEndOfDataChild) return kEndOfData;
-      if (child < 0) return ~child & 0xFF;
-      if (child >= nodeCount) return kBadTree;
-      node = child;
+      int symbol = step(node, bit);
+      if (symbol >= 0) return symbol;
+    }
+  }
+
+  // The same walk through the table.
+  template <class Source>
+  int decodeSymbol(Source& source) {
+    if (nodeCount == 0) return kEndOfData;
+    if (bitCount < kTableBits) takeBuffered(source);
+    int node = 0;
+    if (bitCount >= kTableBits) {
+      const TableEntry& entry = table[bits & ((1u << kTableBits) - 1)];
+      if (entry.length != 0) {
+        dropBits(entry.length);
+        return entry.value;
+      }
+      dropBits(kTableBits);
+      node = entry.value;
+    }
+    for (;;) {
+      if (bitCount == 0) {
+        bits = source.getByte();
+        bitCount = 8;
+      }
+      int bit = static_cast<int>(bits & 1);
+      dropBits(1);
+      int symbol = step(node, bit);
+      if (symbol >= 0) return symbol;
     }
   }
 
@@ -63,29 +112,97 @@ struct SqueezeDecoder {
   // neither of those returns, nor does the source once the data runs out.
   template <class Source, class Sink>
   [[noreturn]] void run(Source& source, Sink& sink) {
+    expand(source, sink, [this](Source& from) { return decodeSymbol(from); });
+  }
+  template <class Source, class Sink>
+  [[noreturn]] void runReference(Source& source, Sink& sink) {
+    expand(source, sink, [this](Source& from) { return decodeSymbolReference(from); });
+  }
+
+ private:
+  // One bit of the walk: the symbol it ends, or -1 with `node` moved on.
+  int step(int& node, int bit) const {
+    int child = tree[node].child[bit];
+    // -257 is negative too; its low 8 bits would read as the byte 0.
+    if (child == kEndOfDataChild) return kEndOfData;
+    if (child < 0) return ~child & 0xFF;  // a leaf: the complement of the low 8 bits
+    if (child >= nodeCount) return kBadTree;
+    node = child;
+    return -1;
+  }
+
+  void dropBits(int count) {
+    bits >>= count;
+    bitCount -= count;
+  }
+
+  // Tops the bits up from the bytes the source already holds, if it can
+  // say which; no byte is fetched that would need a read.
+  template <class Source>
+  void takeBuffered(Source& source) {
+    if constexpr (requires(std::uint8_t byte) { source.takeBuffered(byte); }) {
+      std::uint8_t byte = 0;
+      while (bitCount <= 56 && source.takeBuffered(byte)) {
+        bits |= std::uint64_t{byte} << bitCount;
+        bitCount += 8;
+      }
+    }
+  }
+
+  // Every kTableBits-bit pattern, walked from the root: where its first
+  // code ends, or the node it reaches when the code is longer. Bounded by
+  // the depth, so a tree that loops to itself is harmless here.
+  void buildTable() {
+    if (nodeCount == 0) return;
+    struct Pending {
+      std::int16_t node;
+      std::uint8_t depth;
+      std::uint16_t code;
+    };
+    std::array<Pending, 1u << kTableBits> stack;
+    std::size_t pending = 0;
+    stack[pending++] = {0, 0, 0};
+    while (pending > 0) {
+      Pending at = stack[--pending];
+      for (int bit = 0; bit < 2; ++bit) {
+        int node = at.node;
+        int symbol = step(node, bit);
+        auto depth = static_cast<std::uint8_t>(at.depth + 1);
+        auto code = static_cast<std::uint16_t>(at.code | bit << at.depth);
+        if (symbol >= 0) {
+          for (unsigned index = code; index < table.size(); index += 1u << depth)
+            table[index] = {static_cast<std::int16_t>(symbol), depth};
+        } else if (depth == kTableBits) {
+          table[code] = {static_cast<std::int16_t>(node), 0};
+        } else {
+          stack[pending++] = {static_cast<std::int16_t>(node), depth, code};
+        }
+      }
+    }
+  }
+
+  template <class Source, class Sink, class Decode>
+  [[noreturn]] void expand(Source& source, Sink& sink, Decode decode) {
+    auto next = [&] {
+      int symbol = decode(source);
+      if (symbol == kEndOfData) sink.endOfData();
+      if (symbol == kBadTree) sink.badTree();
+      return symbol;
+    };
     for (;;) {
-      int symbol = next(source, sink);
+      int symbol = next();
       if (symbol != kRepeatMark) {
         lastByte = static_cast<std::uint8_t>(symbol);
         sink.emit(lastByte);
         continue;
       }
-      int count = next(source, sink);
+      int count = next();
       if (count == 0) {
         sink.emit(kRepeatMark);  // a literal 0x90, never the repeated byte
         continue;
       }
       for (int copy = 1; copy < count; ++copy) sink.emit(lastByte);
     }
-  }
-
- private:
-  template <class Source, class Sink>
-  int next(Source& source, Sink& sink) {
-    int symbol = decodeSymbol(source);
-    if (symbol == kEndOfData) sink.endOfData();
-    if (symbol == kBadTree) sink.badTree();
-    return symbol;
   }
 };
 
