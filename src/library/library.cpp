@@ -9,9 +9,9 @@ namespace {
 
 constexpr std::uint16_t kFirstReadRecords = 32;
 
-// Reads the window of the directory that starts at the given record. Entries
-// that the file does not hold (it ends inside its directory, or the read
-// failed) read as never used, so that nothing else is taken for an entry.
+// Reads the window of the directory that starts at the given record. Member
+// entries that the file does not hold (it ends inside its directory, or the
+// read failed) read as never used, so that nothing else is taken for one.
 std::uint8_t loadWindow(Library& library, std::uint16_t start) {
   LibraryDirectory& directory = library.directory;
   std::uint16_t records = directory.directoryRecords;
@@ -21,6 +21,8 @@ std::uint8_t loadWindow(Library& library, std::uint16_t start) {
   library.fcb.randomRecord = start;
   std::uint8_t status = library.reader.readBlock(records);
   std::size_t held = library.reader.bytesHeld() / kEntrySize * kEntrySize;
+  // Entry 0 is the directory's own: what of it the file holds, zero-padded.
+  if (start == 0) held = std::max(held, kEntrySize);
   std::size_t window = static_cast<std::size_t>(records) * kRecordSize;
   if (held < window) std::memset(library.buffer.data() + held, kEntryNeverUsed, window - held);
   return status;
