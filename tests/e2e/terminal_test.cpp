@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -220,6 +223,56 @@ TEST(TerminalControlBytes, AreShownInCaretNotationOnATerminalOnly) {
   // To a pipe every byte goes out as it stands, bit 7 cleared.
   RunResult piped = runProgram(zobrixExe(), {"TEST"}, toBytes("vx"), dir.path());
   EXPECT_NE(std::string::npos, bytesToString(piped.out).find("a\x1b]0;owned\x07 b\x1b[31m c\x0e d\x0f e\x1b" "f\r\n"));
+}
+
+}  // namespace
+}  // namespace zobrix::testing
+
+namespace zobrix::testing {
+namespace {
+
+// The open flags of the descriptor through which a process holds a file.
+int openFlagsOf(pid_t pid, const std::string& path) {
+  std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (int fd = 0; fd < 64; ++fd) {
+    char target[4096];
+    std::string link = fds + "/" + std::to_string(fd);
+    ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    if (length <= 0 || std::string(target, static_cast<std::size_t>(length)) != path) continue;
+    FILE* info = fopen(("/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(fd)).c_str(), "r");
+    if (info == nullptr) return -1;
+    unsigned flags = 0;
+    bool found = false;
+    char line[256];
+    while (!found && fgets(line, sizeof line, info) != nullptr) found = std::sscanf(line, "flags: %o", &flags) == 1;
+    fclose(info);
+    return found ? static_cast<int>(flags) : -1;
+  }
+  return -1;
+}
+
+TEST(LibraryAndOutputFiles, TheLibraryIsHeldReadOnlyAndOutputFilesFollowTheUmask) {
+  TempDir dir;
+  dir.write("TEST.LBR", LbrWriter().member("A.TXT", crlfText({"a"})).build());
+  char real[PATH_MAX];
+  ASSERT_NE(nullptr, realpath(dir.file("TEST.LBR").c_str(), real));
+
+  mode_t saved = umask(027);
+  PtySession session(zobrixExe(), {"TEST"}, dir.path());
+  umask(saved);
+  ASSERT_TRUE(session.waitFor(kPrompt));
+  int flags = openFlagsOf(session.pid(), real);
+  ASSERT_NE(-1, flags);
+  EXPECT_EQ(O_RDONLY, flags & O_ACCMODE);
+
+  std::size_t mark = session.output().size();
+  session.type("e\r");
+  ASSERT_TRUE(session.waitFor("DONE.", 5s, mark));
+  struct stat status {};
+  ASSERT_EQ(0, stat(dir.file("A.TXT").c_str(), &status));
+  EXPECT_EQ(0640u, status.st_mode & 0777);
+  session.type("x");
+  EXPECT_EQ(0, session.wait());
 }
 
 }  // namespace
