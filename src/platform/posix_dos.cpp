@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/command_line.h"
 #include "platform/host_names.h"
@@ -156,8 +157,9 @@ bool PosixDos::searchFirst(Fcb& fcb) {
   std::copy(fcb.name.begin(), fcb.name.end(), pattern.begin());
   std::copy(fcb.extension.begin(), fcb.extension.end(), pattern.begin() + 8);
 
-  // The lowest match in byte order of the upper-cased names, so that every
-  // machine picks the same file whatever order its directory lists.
+  // The lowest match in byte order of the upper-cased names (names equal
+  // once upper-cased in their own byte order), so that every machine picks
+  // the same file whatever order its directory lists.
   std::string best;
   std::optional<std::array<std::uint8_t, 11>> bestFields;
   if (DIR* listing = ::opendir(directory.c_str())) {
@@ -165,7 +167,7 @@ bool PosixDos::searchFirst(Fcb& fcb) {
       std::string name = item->d_name;
       auto fields = dosNameFields(name);
       if (!fields || !matchesPattern(pattern, *fields)) continue;
-      if (bestFields && upperAscii(name) >= upperAscii(best)) continue;
+      if (bestFields && std::pair(upperAscii(name), name) >= std::pair(upperAscii(best), best)) continue;
       if (!isRegularFile(joinPath(directory, name))) continue;
       best = name;
       bestFields = fields;

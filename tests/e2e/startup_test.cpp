@@ -1,0 +1,356 @@
+// Start-up through the real executables: the banner, the usage text, both
+// builds' menu blocks, the summary line, and which file each form of the
+// argument opens. Every run starts with no drive mapped but the ones a test
+// names, so the machine's own environment cannot change what is found.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "support/bytes.h"
+#include "support/lbr_writer.h"
+#include "support/process_runner.h"
+#include "support/squeezer.h"
+
+namespace zobrix::testing {
+namespace {
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kStartBanner = "\r\nZOBRIX for MS-DOS, version 1.06, 10/12/86, Zandrovik\r\n";
+const std::string kStartUsage =
+    "\tUSAGE: \"ZOBRIX [D:]LibraryName[.LBR]\"\r\n"
+    "\t   or  \"ZOBRIX D:\" if only one LBR on D:";
+
+// The framed build's block, line by line.
+std::string startFramedMenu() {
+  const std::string bar(47, '\xC4');
+  return std::string("\r\n") +
+         "\t\xDA" + bar + "\xBF\r\n" +
+         "\t\xB3\t\t    COMMANDS\t\t\t\xB3\r\n" +
+         "\t\xB3\t\t\t\t\t\t\xB3\r\n" +
+         "\t\xB3\t ? - Display this menu\t\t\t\xB3\r\n" +
+         "\t\xB3\t E - Extract & unsqueeze a member\t\xB3\r\n" +
+         "\t\xB3\t Q - Quick extract w/o unsqueezing\t\xB3\r\n" +
+         "\t\xB3\t V - View a (viewable) member\t\t\xB3\r\n" +
+         "\t\xB3\t P - Page through a member\t\t\xB3\r\n" +
+         "\t\xB3\t X - Exit this program\t\t\t\xB3\r\n" +
+         "\t\xB3     Anything else skips to the next member\t\xB3\r\n" +
+         "\t\xC0" + bar + "\xD9\r\n";
+}
+
+std::string startPlainMenu() {
+  return "\r\n"
+         "\t\t\tCOMMANDS:\r\n"
+         "\r\n"
+         "\t\t? - Display this menu\r\n"
+         "\t\tE - Extract & unsqueeze a member\r\n"
+         "\t\tQ - Quick extract w/o unsqueezing\r\n"
+         "\t\tV - View a (viewable) member\r\n"
+         "\t\tP - Page through a member\r\n"
+         "\t\tX - Exit this program\r\n"
+         "\t    Anything else skips to the next member\r\n";
+}
+
+std::string startColumns(unsigned number) {
+  const std::string digits = std::to_string(number);
+  return std::string(5 - digits.size(), ' ') + digits;
+}
+
+std::string startSummary(const std::string& libraryName, unsigned slots, unsigned freeSlots) {
+  return "\r\nLibrary: " + libraryName + "; maximum slots:" + startColumns(slots) +
+         "; free slots:" + startColumns(freeSlots) + "\r\n\r\n";
+}
+
+// Every library these tests open holds one member, M.TXT of one record, so
+// the run stops at its prompt when the keys run out.
+const std::string kStartMemberLine = "    1. M       .TXT    1k    > <\b\b";
+
+// A library whose slot count (4 per directory record) tells which file was opened.
+Bytes startLibrary(std::uint16_t directoryRecords) {
+  return LbrWriter().directoryRecords(directoryRecords).member("M.TXT", toBytes("m\r\n")).build();
+}
+
+// What follows the menu when the library of that many directory records opened.
+std::string startOpened(const std::string& libraryName, std::uint16_t directoryRecords) {
+  const unsigned slots = 4u * directoryRecords;
+  return startSummary(libraryName, slots, slots - 2) + kStartMemberLine;
+}
+
+// All sixteen drive variables removed, then the given ones set.
+Env startDrives(const Env& mapped = {}) {
+  Env env;
+  for (char letter = 'A'; letter <= 'P'; ++letter) env.emplace_back(std::string("ZOBRIX_DRIVE_") + letter, "");
+  for (const auto& [name, value] : mapped) env.emplace_back(name, value);
+  return env;
+}
+
+struct StartBuild {
+  const char* name;
+  std::string (*exe)();
+  std::string (*menu)();
+};
+
+const StartBuild kStartBuilds[] = {
+    {"Framed", zobrixExe, startFramedMenu},
+    {"Plain", zobrixPlainExe, startPlainMenu},
+};
+
+class StartupBothBuilds : public ::testing::TestWithParam<StartBuild> {
+ protected:
+  RunResult run(const std::vector<std::string>& args, const std::string& keys = "") {
+    return runProgram(GetParam().exe(), args, toBytes(keys), dir_.path(), startDrives());
+  }
+  std::string header() const { return kStartBanner + "\r\n" + GetParam().menu(); }
+
+  TempDir dir_;
+};
+
+// The block sizes stated for the two builds: a check on the expected texts above.
+TEST(StartupMenuText, FramedBlockIs402BytesAndPlainBlockIs247) {
+  EXPECT_EQ(402u, startFramedMenu().size());
+  EXPECT_EQ(247u, startPlainMenu().size());
+}
+
+TEST_P(StartupBothBuilds, NoArgumentPrintsBannerAndUsageAndEndsWithStatus2) {
+  dir_.write("TEST.LBR", startLibrary(1));  // there to be found, yet never looked for
+  const RunResult r = run({}, "X");
+  ASSERT_TRUE(r.exitedNormally()) << r;
+  EXPECT_EQ(2, r.exitStatus);
+  EXPECT_TRUE(sameBytes(toBytes(kStartBanner + "\r\n" + kStartUsage + "\r\n"), r.out));
+}
+
+TEST_P(StartupBothBuilds, ArgumentPrintsBannerMenuSummaryAndFirstMemberThenEndsAtEndOfInput) {
+  dir_.write("TEST.LBR", startLibrary(1));
+  const RunResult r = run({"TEST"});
+  ASSERT_TRUE(r.exitedNormally()) << r;
+  EXPECT_EQ(0, r.exitStatus);
+  EXPECT_TRUE(sameBytes(toBytes(header() + startOpened("A:TEST.LBR", 1)), r.out));
+}
+
+TEST_P(StartupBothBuilds, MissingLibraryPrintsNotFoundAndNothingMore) {
+  const RunResult r = run({"NOPE"}, "X");
+  ASSERT_TRUE(r.exitedNormally()) << r;
+  EXPECT_EQ(1, r.exitStatus);
+  EXPECT_TRUE(sameBytes(toBytes(header() + "Library file not found"), r.out));
+}
+
+TEST_P(StartupBothBuilds, EmptyLibraryFileIsPrematureEndOfFile) {
+  dir_.write("FOO.LBR", {});
+  const RunResult r = run({"FOO"}, "X");
+  ASSERT_TRUE(r.exitedNormally()) << r;
+  EXPECT_EQ(1, r.exitStatus);
+  EXPECT_TRUE(sameBytes(toBytes(header() + "Premature End of File"), r.out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, StartupBothBuilds, ::testing::ValuesIn(kStartBuilds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Which file each form of the argument opens
+
+struct StartFile {
+  std::string path;                // under the scratch folder
+  std::uint16_t directoryRecords;  // 0: a folder of that name, not a file
+};
+
+struct StartForm {
+  const char* name;
+  std::vector<StartFile> files;
+  std::vector<std::string> args;
+  std::vector<std::pair<char, std::string>> drives;  // drive letter, folder under the scratch folder
+  std::string shownName;                             // "" when nothing is found
+  std::uint16_t openedRecords = 0;
+};
+
+const StartForm kStartForms[] = {
+    {"NameWithoutExtension", {{"FOO.LBR", 1}, {"FOOD.LBR", 2}, {"FOO", 3}}, {"FOO"}, {}, "A:FOO.LBR", 1},
+    {"OtherExtensionIsReplaced", {{"FOO.ARC", 2}, {"FOO.LBR", 1}}, {"FOO.ARC"}, {}, "A:FOO.LBR", 1},
+    {"LowerCaseArgument", {{"FOO.LBR", 1}}, {"foo"}, {}, "A:FOO.LBR", 1},
+    {"NameShownAsOnDisk", {{"foo.lbr", 2}}, {"FOO"}, {}, "A:foo.lbr", 2},
+    {"EightCharacterName", {{"ABCDEFGH.LBR", 1}}, {"ABCDEFGH"}, {}, "A:ABCDEFGH.LBR", 1},
+    {"NameLongerThanEightIsCut", {{"ABCDEFGH.LBR", 1}}, {"ABCDEFGHIJ.ARC"}, {}, "A:ABCDEFGH.LBR", 1},
+    {"ExplicitDriveA", {{"FOO.LBR", 1}}, {"A:FOO"}, {}, "A:FOO.LBR", 1},
+    // Byte order of the upper-cased names: "APPLE" before "BANANA", although
+    // "B" comes before "a" in the names as they stand. A folder and a name
+    // beyond 8.3 are no libraries for the search.
+    {"BareDriveTakesLowestUpperCasedName",
+     {{"b/BANANA.LBR", 1}, {"b/apple.lbr", 2}, {"b/cherry.lbr", 3}, {"b/AAA.LBR", 0}, {"b/AAAAAAAAA.LBR", 4},
+      {"b/AAAA.TXT", 5}, {"AARDVARK.LBR", 6}},
+     {"B:"},
+     {{'B', "b"}},
+     "B:apple.lbr",
+     2},
+    {"LowerCaseBareDrive", {{"b/ONLY.LBR", 2}}, {"b:"}, {{'B', "b"}}, "B:ONLY.LBR", 2},
+    {"NameOnMappedDrive", {{"c/FOO.LBR", 3}, {"FOO.LBR", 1}}, {"C:FOO"}, {{'C', "c"}}, "C:FOO.LBR", 3},
+    {"StarAfterOneLetter", {{"BETA.LBR", 1}, {"ARCHIVE.LBR", 3}, {"ALPHA.LBR", 2}, {"A.TXT", 4}}, {"A*"}, {},
+     "A:ALPHA.LBR", 2},
+    {"StarAloneMatchesEveryName", {{"ZED.LBR", 1}, {"MID.LBR", 2}, {"AAA.TXT", 3}}, {"*"}, {}, "A:MID.LBR", 2},
+    {"QuestionMarkIsOneCharacter", {{"AB.LBR", 1}, {"XY.LBR", 3}, {"Q.LBR", 2}}, {"?"}, {}, "A:Q.LBR", 2},
+    {"QuestionMarkInsideName", {{"FXO.LBR", 1}, {"FOO.LBR", 2}, {"FOOD.LBR", 3}}, {"F?O"}, {}, "A:FOO.LBR", 2},
+    {"BlanksOnlyTakesFirstOnCurrentDrive", {{"ZED.LBR", 1}, {"MID.LBR", 2}}, {" "}, {}, "A:MID.LBR", 2},
+    {"PathArgument", {{"sub/dir/X.LBR", 2}, {"X.LBR", 1}}, {"sub/dir/X.LBR"}, {}, "sub/dir/X.LBR", 2},
+    {"PathArgumentLowerCaseFile", {{"sub/dir/x.lbr", 2}}, {"sub/dir/x"}, {}, "sub/dir/x.lbr", 2},
+    {"PathToFolderTakesFirstThere", {{"sub/NEXT.LBR", 1}, {"sub/FIRST.LBR", 3}}, {"sub/"}, {}, "sub/FIRST.LBR",
+     3},
+    {"LongNameEndingInLbr", {{"my-archive.lbr", 2}}, {"my-archive.lbr"}, {}, "A:my-archive.lbr", 2},
+    {"LongNameEndingInUpperCaseLbr", {{"my-archive.LBR", 2}}, {"my-archive.LBR"}, {}, "A:my-archive.LBR", 2},
+    {"LongNameGetsLbrAdded", {{"my-archive.lbr", 2}, {"my-archive", 3}}, {"my-archive"}, {}, "A:my-archive.lbr",
+     2},
+    {"LongNameOnPath", {{"sub/my-archive.lbr", 3}}, {"sub/my-archive"}, {}, "sub/my-archive.lbr", 3},
+    // The 8.3 reading of a long name comes first: "longername" is LONGERNA.
+    {"LongNameWhoseShortFormExists", {{"LONGERNA.LBR", 1}, {"longername.lbr", 2}}, {"longername"}, {},
+     "A:LONGERNA.LBR", 1},
+    {"LongNameOnDrive", {{"b/my-archive.lbr", 3}, {"my-archive.lbr", 1}}, {"B:my-archive"}, {{'B', "b"}},
+     "B:my-archive.lbr", 3},
+    {"OnlyTheFirstArgumentCounts", {{"FOO.LBR", 1}, {"BAR.LBR", 2}}, {"FOO", "BAR"}, {}, "A:FOO.LBR", 1},
+    {"LeadingBlanksSkipped", {{"FOO.LBR", 1}, {"BAR.LBR", 2}}, {"  FOO"}, {}, "A:FOO.LBR", 1},
+    // An argument, though empty, makes a command tail: no usage text.
+    {"EmptyArgumentTakesFirstOnCurrentDrive", {{"ZED.LBR", 1}, {"MID.LBR", 2}}, {""}, {}, "A:MID.LBR", 2},
+    {"DriveAMappedElsewhere", {{"FOO.LBR", 1}, {"elsewhere/FOO.LBR", 3}}, {"FOO"}, {{'A', "elsewhere"}},
+     "A:FOO.LBR", 3},
+    {"ExplicitDriveAMappedElsewhere", {{"FOO.LBR", 1}, {"elsewhere/FOO.LBR", 3}}, {"A:FOO"}, {{'A', "elsewhere"}},
+     "A:FOO.LBR", 3},
+    {"UnmappedBareDrive", {{"FOO.LBR", 1}, {"b/FOO.LBR", 2}}, {"B:"}, {}, "", 0},
+    {"UnmappedDriveWithName", {{"FOO.LBR", 1}}, {"C:FOO"}, {}, "", 0},
+    {"NoSuchName", {{"FOO.LBR", 1}}, {"BAR"}, {}, "", 0},
+    {"NoSuchLongName", {{"my-archive", 1}}, {"my-archive"}, {}, "", 0},
+    {"FolderIsNoLibrary", {{"FOO.LBR", 0}}, {"FOO"}, {}, "", 0},
+};
+
+class StartupArgumentForms : public ::testing::TestWithParam<StartForm> {};
+
+TEST_P(StartupArgumentForms, OpensTheExpectedLibrary) {
+  const StartForm& form = GetParam();
+  TempDir dir;
+  for (const StartFile& file : form.files) {
+    const std::filesystem::path path = dir.file(file.path);
+    std::filesystem::create_directories(path.parent_path());
+    if (file.directoryRecords == 0) {
+      std::filesystem::create_directories(path);
+    } else {
+      dir.write(file.path, startLibrary(file.directoryRecords));
+    }
+  }
+  Env mapped;
+  for (const auto& [letter, folder] : form.drives) {
+    std::filesystem::create_directories(dir.file(folder));
+    mapped.emplace_back(std::string("ZOBRIX_DRIVE_") + letter, dir.file(folder));
+  }
+
+  const RunResult r = runProgram(zobrixExe(), form.args, {}, dir.path(), startDrives(mapped));
+  ASSERT_TRUE(r.exitedNormally()) << r;
+  const std::string header = kStartBanner + "\r\n" + startFramedMenu();
+  if (form.shownName.empty()) {
+    EXPECT_EQ(1, r.exitStatus);
+    EXPECT_TRUE(sameBytes(toBytes(header + "Library file not found"), r.out));
+  } else {
+    EXPECT_EQ(0, r.exitStatus);
+    EXPECT_TRUE(sameBytes(toBytes(header + startOpened(form.shownName, form.openedRecords)), r.out));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, StartupArgumentForms, ::testing::ValuesIn(kStartForms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A scratch folder where a listing follows creation order (tmpfs lists the
+// newest first), so that two folders can list the same names in two orders.
+// Elsewhere the test still runs, on whatever order the disk gives.
+class StartScratch {
+ public:
+  StartScratch() {
+    std::string pattern = "/dev/shm/zobrix-order-XXXXXX";
+    if (std::filesystem::is_directory("/dev/shm") && ::mkdtemp(pattern.data()) != nullptr) {
+      path_ = pattern;
+    } else {
+      path_ = fallback_.path();
+    }
+  }
+  ~StartScratch() {
+    std::error_code ignored;
+    if (path_ != fallback_.path()) std::filesystem::remove_all(path_, ignored);
+  }
+  StartScratch(const StartScratch&) = delete;
+  StartScratch& operator=(const StartScratch&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  TempDir fallback_;
+  std::string path_;
+};
+
+// FOO.LBR and foo.lbr are the same name upper-cased; which one is taken must
+// not depend on the order in which the folder lists them.
+TEST(StartupSearchOrder, NamesEqualWhenUpperCasedAreChosenAlikeWhateverTheListingOrder) {
+  StartScratch scratch;
+  const std::string upperFirst = scratch.path() + "/upper-first";
+  const std::string lowerFirst = scratch.path() + "/lower-first";
+  std::filesystem::create_directories(upperFirst);
+  std::filesystem::create_directories(lowerFirst);
+  writeFile(upperFirst + "/FOO.LBR", startLibrary(1));
+  writeFile(upperFirst + "/foo.lbr", startLibrary(2));
+  writeFile(lowerFirst + "/foo.lbr", startLibrary(2));
+  writeFile(lowerFirst + "/FOO.LBR", startLibrary(1));
+
+  const RunResult one = runProgram(zobrixExe(), {"FOO"}, {}, upperFirst, startDrives());
+  const RunResult other = runProgram(zobrixExe(), {"FOO"}, {}, lowerFirst, startDrives());
+  ASSERT_TRUE(one.exitedNormally() && one.exitStatus == 0) << one;
+  ASSERT_TRUE(other.exitedNormally() && other.exitStatus == 0) << other;
+  EXPECT_TRUE(sameBytes(one.out, other.out));
+}
+
+// ---------------------------------------------------------------------------
+// The library is only ever read
+
+struct timespec startModified(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(0, ::stat(path.c_str(), &status)) << path;
+  return status.st_mtim;
+}
+
+ino_t startInode(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(0, ::stat(path.c_str(), &status)) << path;
+  return status.st_ino;
+}
+
+// Members named like the library itself, plainly and as a squeezed member's
+// stored name would be, extracted to the library's own folder: the one way an
+// extraction could reach the library.
+TEST(StartupLibraryUntouched, ExtractingIntoItsOwnFolderLeavesBytesAndTimeAlone) {
+  TempDir dir;
+  const Bytes library = LbrWriter()
+                            .member("TEST.LBR", toBytes("would overwrite the library\r\n"))
+                            .member("NOTE.TXT", toBytes("a note\r\n"))
+                            .member("TEST.LBR", toBytes("again, quick\r\n"))
+                            .member("TEST.LQR", squeeze(toBytes("squeezed\r\n"), "TEST.LBR"))
+                            .build();
+  const std::string path = dir.write("TEST.LBR", library);
+  const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};  // an old time: any write moves it
+  ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), old, 0));
+  const struct timespec before = startModified(path);
+  const ino_t inode = startInode(path);
+
+  const RunResult r = runProgram(zobrixExe(), {"TEST"}, toBytes("E\rE\rQ\rE\rX"), dir.path(), startDrives());
+  ASSERT_TRUE(r.exitedNormally()) << r;
+  EXPECT_EQ(0, r.exitStatus) << r;
+
+  EXPECT_TRUE(sameBytes(library, dir.read("TEST.LBR")));
+  const struct timespec after = startModified(path);
+  EXPECT_EQ(before.tv_sec, after.tv_sec);
+  EXPECT_EQ(before.tv_nsec, after.tv_nsec);
+  EXPECT_EQ(inode, startInode(path));
+  // The run did extract: the other member is there.
+  EXPECT_TRUE(dir.exists("NOTE.TXT")) << r;
+}
+
+}  // namespace
+}  // namespace zobrix::testing
