@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# Times ZOBRIX against what users would otherwise run, whole process against
+# whole process, side by side in one hyperfine run, and prints the ratios:
+#
+#   E   of a member squeezed from 4,000,000 bytes of text   vs  unar
+#   V   of an 8,000,000-byte text member, stdout to a pipe  vs  cat
+#   Q   of that member                                      vs  cp
+#
+# and the peak resident memory of each of our runs, of a walk over a
+# 65,535-record directory and of extracting every member of a library as
+# large as its 16-bit record numbers allow.
+#
+# Usage: bench/compare.sh [--micro]
+#   --micro          also run the Google Benchmark inner loops (zobrix_bench)
+# Environment:
+#   ZOBRIX_BENCH_BUILD  build folder (default: build-bench in the source tree)
+#   ZOBRIX_BENCH_WORK   scratch folder, kept afterwards (default: a fresh
+#                       folder under $TMPDIR, removed afterwards)
+#   ZOBRIX_BENCH_RUNS   timed runs per command (default: 30)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${ZOBRIX_BENCH_BUILD:-$root/build-bench}
+runs=${ZOBRIX_BENCH_RUNS:-30}
+micro=false
+for argument in "$@"; do
+  case $argument in
+    --micro) micro=true ;;
+    *) echo "usage: $0 [--micro]" >&2; exit 2 ;;
+  esac
+done
+
+if [[ -n ${ZOBRIX_BENCH_WORK:-} ]]; then
+  work=$ZOBRIX_BENCH_WORK
+  mkdir -p "$work"
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/zobrix-bench.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+fi
+
+# --- Tools: Debian packages, installed when missing -------------------------
+missing=()
+command -v hyperfine >/dev/null || missing+=(hyperfine)
+[[ -x /usr/bin/time ]] || missing+=(time)
+command -v unar >/dev/null || missing+=(unar)
+if ((${#missing[@]} > 0)); then
+  echo "Installing ${missing[*]}" >&2
+  if [[ $(id -u) -eq 0 ]]; then apt=(apt-get); else apt=(sudo apt-get); fi
+  "${apt[@]}" install -y "${missing[@]}" || { "${apt[@]}" update && "${apt[@]}" install -y "${missing[@]}"; }
+fi
+
+# --- Release binaries and inputs --------------------------------------------
+targets=(zobrix make_bench_inputs)
+$micro && targets+=(zobrix_bench)
+{
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=ON -DZOBRIX_BENCH=ON &&
+    cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+} >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
+zobrix=$build/zobrix
+
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+echo "Machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), kernel $(uname -r)"
+echo "Compiler: $("$compiler" --version | head -1); build type Release"
+if commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null); then
+  changed=$(git -C "$root" status --porcelain --untracked-files=no -- src | wc -l)
+  echo "Source: commit $commit, $changed file(s) under src/ changed since"
+fi
+echo
+
+in=$work/in
+out=$work/out
+mkdir -p "$in/unar" "$out"/{e-ours,e-unar,q-ours,q-cp,wide,huge}
+"$build/bench/make_bench_inputs" "$in"
+
+# unar reads one byte beyond the one holding the end-of-data code on some
+# files, and fails when the file ends there. In a library the member's last
+# record is padded, so our reader always has that byte; the standalone copy
+# handed to unar gets one 0xFF byte after the code to match. The byte is
+# never decoded: the output is checked below.
+{ cat "$in/TEXT4M.TQT"; printf '\377'; } >"$in/unar/TEXT4M.TQT"
+
+printf 'E\rX' >"$in/keys.E"
+printf 'VX' >"$in/keys.V"
+printf 'Q\rX' >"$in/keys.Q"
+# Every member of HUGE.LBR extracted, one after the other.
+{ for ((i = 0; i < 1001; ++i)); do printf 'E\r'; done; printf 'X'; } >"$in/keys.huge"
+
+# --- Both sides give the same bytes, before anything is timed --------------
+fail() { echo "compare.sh: $*" >&2; exit 1; }
+
+ZOBRIX_DRIVE_A=$out/e-ours "$zobrix" "$in/SQ.LBR" <"$in/keys.E" >/dev/null
+cmp -s "$out/e-ours/TEXT4M.TXT" "$in/TEXT4M.TXT" || fail "E did not give the 4,000,000-byte original"
+unar -q -f -D -o "$out/e-unar" "$in/unar/TEXT4M.TQT" >/dev/null
+cmp -s "$out/e-unar/TEXT4M.TXT" "$in/TEXT4M.TXT" || fail "unar did not give the 4,000,000-byte original"
+if unar -q -f -D -o "$out/e-unar" "$in/TEXT4M.TQT" >/dev/null 2>&1 &&
+   cmp -s "$out/e-unar/TEXT4M.TXT" "$in/TEXT4M.TXT"; then
+  unar_exact="unar also decodes this squeezed file without the extra byte"
+else
+  unar_exact="unar fails on this squeezed file without the extra byte"
+fi
+
+"$zobrix" "$in/BIG.LBR" <"$in/keys.V" | cat >"$out/v.txt"
+start=$(grep -abo -m1 'ZOBRIX benchmark text, 8000000 bytes' "$out/v.txt" | head -1 | cut -d: -f1)
+[[ -n $start ]] || fail "V did not show the member"
+cmp -s -n 8000000 "$out/v.txt" "$in/BIG.TXT" "$start" 0 || fail "V did not show the 8,000,000 bytes unchanged"
+rm -f "$out/v.txt"
+
+ZOBRIX_DRIVE_A=$out/q-ours "$zobrix" "$in/BIG.LBR" <"$in/keys.Q" >/dev/null
+cmp -s "$out/q-ours/BIG.TXT" "$in/BIG.TXT" || fail "Q did not copy the 8,000,000 bytes"
+
+# --- Times ------------------------------------------------------------------
+q() { printf '%q' "$1"; }
+e_ours="ZOBRIX_DRIVE_A=$(q "$out/e-ours") $(q "$zobrix") $(q "$in/SQ.LBR") < $(q "$in/keys.E") > /dev/null"
+e_peer="unar -q -f -D -o $(q "$out/e-unar") $(q "$in/unar/TEXT4M.TQT") > /dev/null"
+v_ours="$(q "$zobrix") $(q "$in/BIG.LBR") < $(q "$in/keys.V") | cat > /dev/null"
+v_peer="cat $(q "$in/BIG.TXT") | cat > /dev/null"
+q_ours="ZOBRIX_DRIVE_A=$(q "$out/q-ours") $(q "$zobrix") $(q "$in/BIG.LBR") < $(q "$in/keys.Q") > /dev/null"
+q_peer="cp $(q "$in/BIG.TXT") $(q "$out/q-cp/BIG.TXT")"
+
+hyperfine --warmup 3 --runs "$runs" --style basic --export-csv "$work/times.csv" \
+  -n "E ours" "$e_ours" -n "E unar" "$e_peer" \
+  -n "V ours" "$v_ours" -n "V cat" "$v_peer" \
+  -n "Q ours" "$q_ours" -n "Q cp" "$q_peer"
+echo
+
+# --- Peak resident memory ---------------------------------------------------
+rss() {  # name, then the command; a pipe's later stages are not counted
+  local name=$1
+  shift
+  /usr/bin/time -f %M -o "$work/rss.$name" "$@"
+}
+rss e-ours env ZOBRIX_DRIVE_A="$out/e-ours" "$zobrix" "$in/SQ.LBR" <"$in/keys.E" >/dev/null
+rss e-peer unar -q -f -D -o "$out/e-unar" "$in/unar/TEXT4M.TQT" >/dev/null
+rss v-ours "$zobrix" "$in/BIG.LBR" <"$in/keys.V" | cat >/dev/null
+rss v-peer cat "$in/BIG.TXT" | cat >/dev/null
+rss q-ours env ZOBRIX_DRIVE_A="$out/q-ours" "$zobrix" "$in/BIG.LBR" <"$in/keys.Q" >/dev/null
+rss q-peer cp "$in/BIG.TXT" "$out/q-cp/BIG.TXT"
+rss wide "$zobrix" "$in/WIDE.LBR" <"$in/keys.V" >"$out/wide.txt"
+grep -q 'The one member of a wide directory' "$out/wide.txt" || fail "the walk over WIDE.LBR did not reach its member"
+rss huge env ZOBRIX_DRIVE_A="$out/huge" "$zobrix" "$in/HUGE.LBR" <"$in/keys.huge" >/dev/null
+[[ $(find "$out/huge" -type f | wc -l) -eq 1001 ]] || fail "not every member of HUGE.LBR was extracted"
+
+# --- Report -----------------------------------------------------------------
+median() { awk -F, -v name="$1" '$1 == name { printf "%.1f", $4 * 1000 }' "$work/times.csv"; }
+kib() { tail -1 "$work/rss.$1"; }
+
+{
+  echo "ZOBRIX against peers, median of $runs runs each (hyperfine; shell start-up subtracted)"
+  echo
+  printf '%-30s %10s %10s %10s %10s  %s\n' case "ours (ms)" "peer (ms)" ours/peer target met
+  for row in "E squeezed 4,000,000 B|E ours|E unar|unar|0.1" \
+             "V 8,000,000 B to a pipe|V ours|V cat|cat|3" \
+             "Q 8,000,000 B|Q ours|Q cp|cp|2"; do
+    IFS='|' read -r label ours peer peer_name limit <<<"$row"
+    o=$(median "$ours")
+    p=$(median "$peer")
+    awk -v label="$label vs $peer_name" -v o="$o" -v p="$p" -v limit="$limit" 'BEGIN {
+      ratio = o / p
+      printf "%-30s %10.1f %10.1f %10.3f %10s  %s\n", label, o, p, ratio, "<= " limit, ratio <= limit ? "yes" : "NO"
+    }'
+  done
+  awk -v o="$(median "E ours")" -v p="$(median "E unar")" \
+    'BEGIN { printf "(E: unar takes %.1fx as long as ZOBRIX; target at least 10x)\n", p / o }'
+  echo
+  echo "Peak resident memory (KiB; target <= 4096 for any library)"
+  printf '%-44s %8s %8s  %s\n' run ours peer met
+  for row in "E of the squeezed member (peer unar)|e-ours|e-peer" \
+             "V to a pipe (peer cat)|v-ours|v-peer" \
+             "Q (peer cp)|q-ours|q-peer" \
+             "walk of a 65,535-record directory, V|wide|" \
+             "E of all 1,001 members of an 8 MiB library|huge|"; do
+    IFS='|' read -r label ours peer <<<"$row"
+    o=$(kib "$ours")
+    p=-
+    [[ -n $peer ]] && p=$(kib "$peer")
+    printf '%-44s %8s %8s  %s\n' "$label" "$o" "$p" "$( ((o <= 4096)) && echo yes || echo NO)"
+  done
+  echo
+  echo "Note: $unar_exact."
+} | tee "$work/report.txt"
+
+if $micro; then
+  echo
+  "$build/bench/zobrix_bench" | tee "$work/micro.txt"
+fi

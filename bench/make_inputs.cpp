@@ -1,0 +1,122 @@
+// Writes the inputs of bench/compare.sh into one folder, made with the
+// project's own fixture writer and test squeezer:
+//
+//   TEXT4M.TXT  4,000,000 bytes of text
+//   TEXT4M.TQT  that text squeezed, as a standalone file
+//   SQ.LBR      a library holding TEXT4M.TQT as its only member
+//   BIG.TXT     8,000,000 bytes of text
+//   BIG.LBR     a library holding BIG.TXT as a plain member
+//   WIDE.LBR    a 65,535-record directory (entry 0's length 65,535), all
+//               deleted entries but one small member at the end of the walk
+//   HUGE.LBR    1,001 members in 65,535 records (8 MiB), the most a
+//               library's 16-bit record numbers reach
+//
+// Usage: make_bench_inputs FOLDER
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "support/bytes.h"
+#include "support/lbr_writer.h"
+#include "support/squeezer.h"
+
+namespace zobrix::bench {
+// From bench_text.cpp.
+std::vector<std::uint8_t> sampleText(std::size_t size, std::uint64_t seed);
+std::vector<std::uint8_t> sampleBinary(std::size_t size, std::uint64_t seed);
+}  // namespace zobrix::bench
+
+namespace {
+
+using zobrix::testing::Bytes;
+using zobrix::testing::LbrEntry;
+using zobrix::testing::LbrWriter;
+
+constexpr std::size_t kSqueezedTextSize = 4'000'000;
+constexpr std::size_t kPlainTextSize = 8'000'000;
+constexpr std::uint16_t kMaxRecords = 65'535;  // record numbers are 16 bits
+constexpr int kHugeMembers = 1'000;
+constexpr std::size_t kHugeMemberSize = 8'000;
+
+std::size_t recordsOf(std::size_t bytes) { return (bytes + zobrix::testing::kLbrRecordSize - 1) / zobrix::testing::kLbrRecordSize; }
+
+// Entry 0's length says 65,535 records; the walk covers four slots a
+// record, counted in 16 bits: 65,532 of them.
+Bytes wideLibrary() {
+  constexpr std::size_t kWalkedSlots = static_cast<std::uint16_t>(4u * kMaxRecords);
+  LbrWriter writer;
+  writer.directoryRecords(kMaxRecords);
+  // Deleted slots make both the count of active entries and the walk read
+  // the directory window by window up to the one member at the walk's end.
+  LbrEntry gone = LbrEntry::named("GONE.TXT", 0, 0, zobrix::testing::kLbrDeleted);
+  for (std::size_t slot = 1; slot + 1 < kWalkedSlots; ++slot) writer.entry(gone);
+  writer.entry(LbrEntry::named("LAST.TXT", kMaxRecords, 1));
+  Bytes library = writer.build();
+  // The member's record lies just past the directory, where the writer,
+  // which keeps a library within 65,535 records, puts nothing.
+  Bytes member = zobrix::testing::crlfText({"The one member of a wide directory."});
+  member.resize(zobrix::testing::kLbrRecordSize, zobrix::testing::kCpmEof);
+  library.insert(library.end(), member.begin(), member.end());
+  return library;
+}
+
+// As many records as the 16-bit record numbers reach: 1,000 small members,
+// squeezed texts and plain binaries in turn, then a text filling the rest.
+Bytes hugeLibrary() {
+  constexpr std::uint16_t kDirectoryRecords = (kHugeMembers + 2 + 3) / 4;  // entry 0 and the last member too
+  LbrWriter writer;
+  writer.directoryRecords(kDirectoryRecords);
+  std::size_t records = kDirectoryRecords;
+  for (int member = 0; member < kHugeMembers; ++member) {
+    char name[16];
+    auto seed = static_cast<std::uint64_t>(1000 + member);
+    Bytes data;
+    if (member % 2 == 0) {
+      char stored[16];
+      std::snprintf(stored, sizeof stored, "T%04d.TXT", member);
+      std::snprintf(name, sizeof name, "T%04d.TQT", member);
+      data = zobrix::testing::squeeze(zobrix::bench::sampleText(kHugeMemberSize, seed), stored);
+    } else {
+      std::snprintf(name, sizeof name, "B%04d.COM", member);
+      data = zobrix::bench::sampleBinary(kHugeMemberSize, seed);
+    }
+    records += recordsOf(data.size());
+    writer.member(name, data);
+  }
+  std::size_t rest = (kMaxRecords - records) * zobrix::testing::kLbrRecordSize;
+  writer.member("TAIL.TXT", zobrix::bench::sampleText(rest, 3));
+  return writer.build();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  const std::string folder = argv[1];
+  auto path = [&](const char* name) { return folder + "/" + name; };
+  try {
+    using zobrix::testing::writeFile;
+    Bytes text = zobrix::bench::sampleText(kSqueezedTextSize, 1);
+    Bytes squeezed = zobrix::testing::squeeze(text, "TEXT4M.TXT");
+    writeFile(path("TEXT4M.TXT"), text);
+    writeFile(path("TEXT4M.TQT"), squeezed);
+    writeFile(path("SQ.LBR"), LbrWriter().member("TEXT4M.TQT", squeezed).build());
+
+    Bytes big = zobrix::bench::sampleText(kPlainTextSize, 2);
+    writeFile(path("BIG.TXT"), big);
+    writeFile(path("BIG.LBR"), LbrWriter().member("BIG.TXT", big).build());
+
+    writeFile(path("WIDE.LBR"), wideLibrary());
+    writeFile(path("HUGE.LBR"), hugeLibrary());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
+    return 1;
+  }
+  return 0;
+}

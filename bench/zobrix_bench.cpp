@@ -1,0 +1,488 @@
+// The inner loops, in MiB/s of the bytes they hand on (decoded bytes for
+// the decoder):
+//
+//   Decode*          the SqueezeDecoder alone, from an in-memory member
+//                    (text, and a binary whose tree has all 257 symbols);
+//                    *Reference the bit-by-bit walk, for comparison.
+//   DecodeFromReader the decoder fed by the MemberReader, as E feeds it.
+//   ReaderGetByte    MemberReader::getByte over an 8,000,000-byte member.
+//   Program*         the whole program through runProgram on BenchDos, a
+//                    system held in memory whose console and files are
+//                    cheap sinks: what our code costs, without the kernel.
+//                    ProgramView is the console path of V.
+//
+// Whole processes against other programs are timed by compare.sh.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/program.h"
+#include "library/member_reader.h"
+#include "member/squeeze_decoder.h"
+#include "platform/command_line.h"
+#include "platform/dos_services.h"
+#include "platform/terminal.h"
+#include "support/bytes.h"
+#include "support/lbr_writer.h"
+#include "support/squeezer.h"
+
+namespace zobrix::bench {
+// From bench_text.cpp.
+std::vector<std::uint8_t> sampleText(std::size_t size, std::uint64_t seed);
+std::vector<std::uint8_t> sampleBinary(std::size_t size, std::uint64_t seed);
+}  // namespace zobrix::bench
+
+namespace {
+
+using zobrix::testing::Bytes;
+using zobrix::testing::LbrWriter;
+using zobrix::testing::squeeze;
+
+constexpr std::size_t kSqueezedSize = 4'000'000;  // as E in compare.sh
+constexpr std::size_t kPlainSize = 8'000'000;     // as V and Q in compare.sh
+
+struct Inputs {
+  Bytes text = zobrix::bench::sampleText(kSqueezedSize, 1);
+  Bytes squeezedText = squeeze(text, "TEXT4M.TXT");
+  Bytes binary = zobrix::bench::sampleBinary(kSqueezedSize, 4);
+  Bytes squeezedBinary = squeeze(binary, "DATA.BIN");
+  Bytes big = zobrix::bench::sampleText(kPlainSize, 2);
+  Bytes squeezedLibrary = LbrWriter().member("TEXT4M.TQT", squeezedText).build();
+  Bytes plainLibrary = LbrWriter().member("BIG.TXT", big).build();
+};
+
+// Made once, on first use, so that a filtered run makes only what it needs.
+const Inputs& inputs() {
+  static const Inputs made;
+  return made;
+}
+
+// --- The decoder alone ------------------------------------------------------
+
+// A squeezed file taken apart as runMember does: header, tree, code bits.
+struct SqueezedParts {
+  std::array<zobrix::DecodeNode, zobrix::kMaxNodes> tree{};
+  std::uint16_t nodeCount = 0;
+  Bytes code;
+};
+
+SqueezedParts parseSqueezed(const Bytes& file) {
+  std::size_t at = 0;
+  auto word = [&] {
+    if (at + 2 > file.size()) throw std::runtime_error("squeezed file ends in its header");
+    auto value = static_cast<std::uint16_t>(file[at] | file[at + 1] << 8);
+    at += 2;
+    return value;
+  };
+  if (word() != 0xFF76) throw std::runtime_error("not a squeezed file");
+  word();  // checksum
+  while (at < file.size() && file[at] != 0) ++at;
+  ++at;  // the stored name's zero byte
+  SqueezedParts parts;
+  parts.nodeCount = word();
+  if (parts.nodeCount > zobrix::kMaxNodes) throw std::runtime_error("tree too large");
+  for (std::uint16_t node = 0; node < parts.nodeCount; ++node) {
+    parts.tree[node].child[0] = static_cast<std::int16_t>(word());
+    parts.tree[node].child[1] = static_cast<std::int16_t>(word());
+  }
+  parts.code.assign(file.begin() + static_cast<std::ptrdiff_t>(at), file.end());
+  return parts;
+}
+
+// The longest code of the tree, to show how far past the table a walk goes.
+int treeDepth(const SqueezedParts& parts, int node = 0, int depth = 0) {
+  if (depth > 64) return depth;  // a tree that loops; the squeezer makes none
+  int deepest = depth;
+  for (std::int16_t child : parts.tree[node].child) {
+    deepest = std::max(deepest, child >= 0 && child < parts.nodeCount ? treeDepth(parts, child, depth + 1) : depth + 1);
+  }
+  return deepest;
+}
+
+struct DecodeEnded {};
+struct DecodeFailed {};
+
+// The member's code bits in memory. Like the MemberReader it also offers
+// the bytes it holds to the decoder's look-ahead.
+class MemorySource {
+ public:
+  explicit MemorySource(const Bytes& bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+  std::uint8_t getByte() {
+    if (at_ == end_) throw DecodeFailed{};  // the code bits ran out before the end-of-data code
+    return *at_++;
+  }
+  bool takeBuffered(std::uint8_t& byte) {
+    if (at_ == end_) return false;
+    byte = *at_++;
+    return true;
+  }
+
+ private:
+  const std::uint8_t* at_;
+  const std::uint8_t* end_;
+};
+
+// Gathers decoded bytes in a buffer the size of the OutputBuffer, the way
+// the FileSink does, and counts them; the end throws to the benchmark loop.
+class CountingSink {
+ public:
+  void emit(std::uint8_t byte) {
+    if (fill_ == buffer_.size()) {
+      total_ += fill_;
+      fill_ = 0;
+      benchmark::DoNotOptimize(buffer_.data());
+    }
+    buffer_[fill_++] = byte;
+  }
+  [[noreturn]] void endOfData() { throw DecodeEnded{}; }
+  [[noreturn]] void badTree() { throw DecodeFailed{}; }
+  std::size_t total() const { return total_ + fill_; }
+
+ private:
+  std::array<std::uint8_t, zobrix::kBufferSize> buffer_{};
+  std::size_t fill_ = 0;
+  std::size_t total_ = 0;
+};
+
+// Keeps every byte, to check a walk's output once before it is timed.
+struct CollectingSink {
+  Bytes bytes;
+  void emit(std::uint8_t byte) { bytes.push_back(byte); }
+  [[noreturn]] void endOfData() { throw DecodeEnded{}; }
+  [[noreturn]] void badTree() { throw DecodeFailed{}; }
+};
+
+enum class Walk { kTable, kReference };
+
+template <class Source, class Sink>
+bool decode(zobrix::SqueezeDecoder& decoder, const SqueezedParts& parts, Walk walk, Source& source, Sink& sink) {
+  decoder.tree = parts.tree;
+  decoder.nodeCount = parts.nodeCount;
+  decoder.start();  // builds the table: part of each member's cost
+  try {
+    if (walk == Walk::kTable) {
+      decoder.run(source, sink);
+    } else {
+      decoder.runReference(source, sink);
+    }
+  } catch (const DecodeEnded&) {
+    return true;
+  } catch (const DecodeFailed&) {
+  }
+  return false;
+}
+
+void decodeBenchmark(benchmark::State& state, const Bytes& original, const Bytes& squeezed, Walk walk) {
+  SqueezedParts parts = parseSqueezed(squeezed);
+  auto decoder = std::make_unique<zobrix::SqueezeDecoder>();
+  {
+    MemorySource source(parts.code);
+    CollectingSink check;
+    check.bytes.reserve(original.size());
+    if (!decode(*decoder, parts, walk, source, check) || check.bytes != original) {
+      state.SkipWithError("decoded bytes differ from the original");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    MemorySource source(parts.code);
+    CountingSink sink;
+    decode(*decoder, parts, walk, source, sink);
+    benchmark::DoNotOptimize(sink.total());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * original.size()));
+  state.counters["squeezed%"] = 100.0 * static_cast<double>(squeezed.size()) / static_cast<double>(original.size());
+  state.counters["nodes"] = parts.nodeCount;
+  state.counters["depth"] = treeDepth(parts);
+}
+
+void BM_DecodeText(benchmark::State& state) {
+  decodeBenchmark(state, inputs().text, inputs().squeezedText, Walk::kTable);
+}
+void BM_DecodeTextReference(benchmark::State& state) {
+  decodeBenchmark(state, inputs().text, inputs().squeezedText, Walk::kReference);
+}
+void BM_DecodeBinary(benchmark::State& state) {
+  decodeBenchmark(state, inputs().binary, inputs().squeezedBinary, Walk::kTable);
+}
+void BM_DecodeBinaryReference(benchmark::State& state) {
+  decodeBenchmark(state, inputs().binary, inputs().squeezedBinary, Walk::kReference);
+}
+BENCHMARK(BM_DecodeText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeTextReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeBinary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeBinaryReference)->Unit(benchmark::kMillisecond);
+
+// --- A system in memory -----------------------------------------------------
+
+// The DOS services over one library image held in memory. The console is
+// gathered in a 64 KiB buffer and a file write only counts its bytes, so
+// that what is timed is our code; the break test is the same flag load as
+// on PosixDos.
+class BenchDos final : public zobrix::DosServices {
+ public:
+  BenchDos(const Bytes& library, std::string_view keys)
+      : psp_(zobrix::buildProgramSegmentPrefix({"BENCH"})), library_(library), keys_(keys) {}
+
+  std::size_t consoleBytes() const { return consoleTotal_ + consoleFill_; }
+  std::size_t fileBytes() const { return fileBytes_; }
+  // The first console bytes, kept to check a run before it is timed.
+  std::string consoleStart;
+
+  const zobrix::ProgramSegmentPrefix& programSegmentPrefix() override { return psp_; }
+  std::uint16_t interruptVectorE0Offset() override { return 0; }
+  void characterOutput(std::uint8_t character) override {
+    noticeBreak();
+    if (consoleFill_ == console_.size()) flushConsole();
+    console_[consoleFill_++] = character;
+  }
+  void characterOutputRun(const std::uint8_t* characters, std::size_t count) override {
+    noticeBreak();
+    appendToConsole(characters, count);
+  }
+  std::uint8_t directInput() override {
+    flushConsole();
+    if (keys_.empty()) terminate(0);
+    auto key = static_cast<std::uint8_t>(keys_.front());
+    keys_.remove_prefix(1);
+    return key;
+  }
+  void flushKeyboard() override { noticeBreak(); }
+  bool searchFirst(zobrix::Fcb& fcb) override {
+    noticeBreak();
+    if (fcb.drive == 0) fcb.drive = 1;
+    fcb.hostName = "BENCH.LBR";
+    fcb.randomRecord = 0;
+    return true;
+  }
+  int open(zobrix::Fcb& fcb) override {
+    noticeBreak();
+    fcb.handle = kLibraryHandle;
+    return 0;
+  }
+  zobrix::BlockRead randomBlockRead(zobrix::Fcb& fcb, std::uint8_t* transfer, std::uint16_t records) override {
+    noticeBreak();
+    std::size_t offset = std::size_t{fcb.randomRecord} * zobrix::kRecordSize;
+    std::size_t wanted = std::size_t{records} * zobrix::kRecordSize;
+    std::size_t got = offset >= library_.size() ? 0 : std::min(wanted, library_.size() - offset);
+    if (got > 0) std::memcpy(transfer, library_.data() + offset, got);
+    zobrix::BlockRead read;
+    read.bytes = got;
+    read.records = static_cast<std::uint16_t>((got + zobrix::kRecordSize - 1) / zobrix::kRecordSize);
+    std::size_t partial = got % zobrix::kRecordSize;
+    if (partial != 0) std::memset(transfer + got, 0, zobrix::kRecordSize - partial);
+    read.status = got == wanted    ? zobrix::kReadComplete
+                  : partial != 0   ? zobrix::kReadPartialRecord
+                                   : zobrix::kReadEndOfFile;
+    fcb.randomRecord += read.records;
+    return read;
+  }
+  std::optional<zobrix::Handle> create(std::string_view) override {
+    noticeBreak();
+    return kOutputHandle;
+  }
+  zobrix::WriteResult write(zobrix::Handle handle, const std::uint8_t* data, std::size_t count) override {
+    noticeBreak();
+    if (handle == zobrix::kStandardOutput) {
+      appendToConsole(data, count);
+    } else {
+      fileBytes_ += count;
+      benchmark::DoNotOptimize(data);
+    }
+    return zobrix::WriteResult{false, count};
+  }
+  void close(zobrix::Handle) override { noticeBreak(); }
+
+ protected:
+  void terminateProgram(int status) override {
+    flushConsole();
+    throw zobrix::ProgramExit{status};
+  }
+
+ private:
+  static constexpr zobrix::Handle kLibraryHandle = 3;
+  static constexpr zobrix::Handle kOutputHandle = 4;
+  static constexpr std::size_t kKeptStart = 4096;
+
+  void noticeBreak() {
+    if (zobrix::terminal::breakSignal) runBreakHandler();
+  }
+  void flushConsole() {
+    if (consoleStart.size() < kKeptStart) {
+      std::size_t keep = std::min(consoleFill_, kKeptStart - consoleStart.size());
+      consoleStart.append(reinterpret_cast<const char*>(console_.data()), keep);
+    }
+    benchmark::DoNotOptimize(console_.data());
+    consoleTotal_ += consoleFill_;
+    consoleFill_ = 0;
+  }
+  void appendToConsole(const std::uint8_t* data, std::size_t count) {
+    while (count > 0) {
+      if (consoleFill_ == console_.size()) flushConsole();
+      std::size_t room = std::min(count, console_.size() - consoleFill_);
+      std::memcpy(console_.data() + consoleFill_, data, room);
+      consoleFill_ += room;
+      data += room;
+      count -= room;
+    }
+  }
+
+  zobrix::ProgramSegmentPrefix psp_;
+  const Bytes& library_;
+  std::string_view keys_;
+  std::array<std::uint8_t, 64 * 1024> console_{};
+  std::size_t consoleFill_ = 0;
+  std::size_t consoleTotal_ = 0;
+  std::size_t fileBytes_ = 0;
+};
+
+// --- MemberReader -----------------------------------------------------------
+
+struct ReaderEnded {};
+
+struct ThrowingEnding final : zobrix::MemberEnding {
+ protected:
+  void unwindMember() override { throw ReaderEnded{}; }
+};
+
+zobrix::DirectoryEntry onlyMember(const Bytes& library) {
+  // Entry 1 of the directory, in the library's own layout.
+  return zobrix::decodeEntry(library.data() + zobrix::kEntrySize);
+}
+
+// Reads the whole member a byte at a time; the bytes' sum, so that none is skipped.
+std::uint64_t readMember(zobrix::MemberReader& reader, const zobrix::DirectoryEntry& entry) {
+  std::uint64_t sum = 0;
+  reader.startMember(entry);
+  try {
+    for (;;) sum += reader.getByte();
+  } catch (const ReaderEnded&) {
+  }
+  return sum;
+}
+
+void BM_ReaderGetByte(benchmark::State& state) {
+  const Bytes& library = inputs().plainLibrary;
+  BenchDos dos(library, "");
+  zobrix::Fcb fcb;
+  dos.open(fcb);
+  auto buffer = std::make_unique<zobrix::InputBuffer>();
+  ThrowingEnding ending;
+  zobrix::MemberReader reader(dos, fcb, *buffer, ending);
+  zobrix::DirectoryEntry entry = onlyMember(library);
+  std::uint64_t expected = 0;
+  for (std::uint8_t byte : inputs().big) expected += byte;
+  if (readMember(reader, entry) != expected) {
+    state.SkipWithError("the member read differs from its bytes");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(readMember(reader, entry));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * inputs().big.size()));
+}
+BENCHMARK(BM_ReaderGetByte)->Unit(benchmark::kMillisecond);
+
+// The decoder with the MemberReader as its source, the squeezed member's
+// header skipped as runMember reads it.
+void BM_DecodeFromReader(benchmark::State& state) {
+  const Bytes& library = inputs().squeezedLibrary;
+  const Bytes& original = inputs().text;
+  SqueezedParts parts = parseSqueezed(inputs().squeezedText);
+  std::size_t headerBytes = inputs().squeezedText.size() - parts.code.size();
+  BenchDos dos(library, "");
+  zobrix::Fcb fcb;
+  dos.open(fcb);
+  auto buffer = std::make_unique<zobrix::InputBuffer>();
+  ThrowingEnding ending;
+  zobrix::MemberReader reader(dos, fcb, *buffer, ending);
+  zobrix::DirectoryEntry entry = onlyMember(library);
+  auto decoder = std::make_unique<zobrix::SqueezeDecoder>();
+  auto run = [&](auto& sink) {
+    reader.startMember(entry);
+    for (std::size_t skipped = 0; skipped < headerBytes; ++skipped) reader.getByte();
+    try {
+      return decode(*decoder, parts, Walk::kTable, reader, sink);
+    } catch (const ReaderEnded&) {
+      return false;
+    }
+  };
+  {
+    CollectingSink check;
+    check.bytes.reserve(original.size());
+    if (!run(check) || check.bytes != original) {
+      state.SkipWithError("decoded bytes differ from the original");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    CountingSink sink;
+    run(sink);
+    benchmark::DoNotOptimize(sink.total());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * original.size()));
+}
+BENCHMARK(BM_DecodeFromReader)->Unit(benchmark::kMillisecond);
+
+// --- The whole program ------------------------------------------------------
+
+constexpr unsigned char kMenu[] = "\r\n\tE, Q, V, P, ? and X\r\n";
+
+// One run of the program; the bytes that went to the console or to files.
+void programBenchmark(benchmark::State& state, const Bytes& library, std::string_view keys, bool toFile,
+                      std::size_t memberBytes, std::string_view expectedStart) {
+  auto once = [&](BenchDos& dos) {
+    int status = zobrix::runProgram(dos, {kMenu, sizeof kMenu - 1});
+    return status == zobrix::kExitNormal ? (toFile ? dos.fileBytes() : dos.consoleBytes()) : 0;
+  };
+  {
+    BenchDos dos(library, keys);
+    std::size_t bytes = once(dos);
+    bool seen = dos.consoleStart.find(expectedStart) != std::string::npos;
+    if (toFile ? bytes != memberBytes : bytes < memberBytes || !seen) {
+      state.SkipWithError(("the run did not hand on the member: " + dos.consoleStart.substr(0, 300)).c_str());
+      return;
+    }
+  }
+  for (auto _ : state) {
+    BenchDos dos(library, keys);
+    benchmark::DoNotOptimize(once(dos));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * memberBytes));
+}
+
+std::string_view firstLine(const Bytes& text) {
+  std::string_view all(reinterpret_cast<const char*>(text.data()), text.size());
+  return all.substr(0, all.find('\r'));
+}
+
+// V of the 8,000,000-byte plain member: the console path.
+void BM_ProgramView(benchmark::State& state) {
+  programBenchmark(state, inputs().plainLibrary, "V", false, inputs().big.size(), firstLine(inputs().big));
+}
+// V of the squeezed member: every decoded byte through the console sink.
+void BM_ProgramViewSqueezed(benchmark::State& state) {
+  programBenchmark(state, inputs().squeezedLibrary, "V", false, inputs().text.size(), firstLine(inputs().text));
+}
+// E of the squeezed member, the file writes counted only.
+void BM_ProgramExtractSqueezed(benchmark::State& state) {
+  programBenchmark(state, inputs().squeezedLibrary, "E\r", true, inputs().text.size(), "");
+}
+// Q of the plain member.
+void BM_ProgramQuick(benchmark::State& state) {
+  programBenchmark(state, inputs().plainLibrary, "Q\r", true, inputs().big.size(), "");
+}
+BENCHMARK(BM_ProgramView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramViewSqueezed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramExtractSqueezed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramQuick)->Unit(benchmark::kMillisecond);
+
+}  // namespace
