@@ -7,19 +7,27 @@ namespace {
 constexpr std::uint16_t kSqueezedMark = 0xFF76;
 constexpr std::uint8_t kReturnKey = 0x0D;
 
-// Where the decoder's bytes and its end go.
-struct MemberSink {
+[[noreturn]] void reportBadTree(MemberCommands& commands) {
+  commands.console.putText("Bad Huffman tree");
+  commands.ending.endMember();
+}
+
+// Where the decoder's bytes and its end go: a file when extracting, else
+// the console. The choice holds for the whole member, so it is made once.
+struct FileDestination {
   MemberCommands& commands;
 
-  void emit(std::uint8_t byte) { emitByte(commands, byte); }
-  [[noreturn]] void endOfData() {
-    if (commands.flags.extracting) commands.output.finishOutput();
-    commands.ending.endMember();
-  }
-  [[noreturn]] void badTree() {
-    commands.console.putText("Bad Huffman tree");
-    commands.ending.endMember();
-  }
+  void emit(std::uint8_t byte) { commands.output.fileSink(byte); }
+  [[noreturn]] void endOfData() { commands.output.finishOutput(); }
+  [[noreturn]] void badTree() { reportBadTree(commands); }
+};
+
+struct ConsoleDestination {
+  MemberCommands& commands;
+
+  void emit(std::uint8_t byte) { commands.viewer.consoleSink(byte); }
+  [[noreturn]] void endOfData() { commands.ending.endMember(); }
+  [[noreturn]] void badTree() { reportBadTree(commands); }
 };
 
 void readStoredName(MemberCommands& commands, MemberReader& reader) {
@@ -101,8 +109,12 @@ void runMember(MemberCommands& commands, const DirectoryEntry& entry) {
   }
   readTree(commands.decoder, reader, nodeCount);
   commands.decoder.start();
-  MemberSink sink{commands};
-  commands.decoder.run(reader, sink);
+  if (flags.extracting) {
+    FileDestination destination{commands};
+    commands.decoder.run(reader, destination);
+  }
+  ConsoleDestination destination{commands};
+  commands.decoder.run(reader, destination);
 }
 
 }  // namespace zobrix

@@ -42,13 +42,4 @@ struct MemberCommands {
 void askDestination(MemberCommands& commands);
 // The member operation: never returns; it ends through endMember.
 [[noreturn]] void runMember(MemberCommands& commands, const DirectoryEntry& entry);
-// A decoded byte, to the file when extracting, else to the console.
-inline void emitByte(MemberCommands& commands, std::uint8_t byte) {
-  if (commands.flags.extracting) {
-    commands.output.fileSink(byte);
-  } else {
-    commands.viewer.consoleSink(byte);
-  }
-}
-
 }  // namespace zobrix

@@ -40,86 +40,89 @@ struct SqueezeDecoder {
 
   std::array<DecodeNode, kMaxNodes> tree{};  // nodes 0 to nodeCount - 1 filled
   std::uint16_t nodeCount = 0;
-  std::uint8_t lastByte = 0;  // the byte a repeat count repeats
+  std::array<TableEntry, 1u << kTableBits> table{};  // built from the tree by start()
 
-  // Reference walk's bit state.
-  std::uint8_t codeByte = 0;  // the code byte in use, shifted past the bits taken
-  std::uint8_t bitsLeft = 0;  // bits of codeByte not yet taken
-  // Fast walk's bit state: bits taken from the member, not yet used.
-  std::uint64_t bits = 0;
-  int bitCount = 0;
-  std::array<TableEntry, 1u << kTableBits> table{};
-
-  // Readies the decoder for a member whose tree has been filled: the bit
-  // state empty, the table built. The repeated byte starts at 0 too, so
-  // that no member's output depends on the member before it.
-  void start() {
-    bitsLeft = 0;
-    bits = 0;
-    bitCount = 0;
-    lastByte = 0;
-    buildTable();
-  }
-
-  // The code walk one bit at a time: a byte, kEndOfData or kBadTree. Takes
-  // no byte beyond the one holding the code's last bit.
-  template <class Source>
-  int decodeSymbolReference(Source& source) {
-    if (nodeCount == 0) return kEndOfData;  // a tree of nothing but the end
-    int node = 0;
-    for (;;) {
-      if (bitsLeft == 0) {
-        codeByte = source.getByte();
-        bitsLeft = 8;
-      }
-      int bit = codeByte & 1;
-      codeByte >>= 1;
-      --bitsLeft;
-      int symbol = step(node, bit);
-      if (symbol >= 0) return symbol;
-    }
-  }
-
-  // The same walk through the table.
-  template <class Source>
-  int decodeSymbol(Source& source) {
-    if (nodeCount == 0) return kEndOfData;
-    if (bitCount < kTableBits) takeBuffered(source);
-    int node = 0;
-    if (bitCount >= kTableBits) {
-      const TableEntry& entry = table[bits & ((1u << kTableBits) - 1)];
-      if (entry.length != 0) {
-        dropBits(entry.length);
-        return entry.value;
-      }
-      dropBits(kTableBits);
-      node = entry.value;
-    }
-    for (;;) {
-      if (bitCount == 0) {
-        bits = source.getByte();
-        bitCount = 8;
-      }
-      int bit = static_cast<int>(bits & 1);
-      dropBits(1);
-      int symbol = step(node, bit);
-      if (symbol >= 0) return symbol;
-    }
-  }
+  // Readies the decoder for a member whose tree has been filled.
+  void start() { buildTable(); }
 
   // Decodes the member to its end. The sink takes each byte (emit) and is
   // told of the end-of-data code (endOfData) or a broken tree (badTree);
   // neither of those returns, nor does the source once the data runs out.
+  // The bit state and the repeated byte live only as long as one member:
+  // they start empty and 0, so no member's output depends on the one before.
   template <class Source, class Sink>
   [[noreturn]] void run(Source& source, Sink& sink) {
-    expand(source, sink, [this](Source& from) { return decodeSymbol(from); });
+    TableBits state;
+    expand(source, sink, [this, &state](Source& from) { return decodeSymbol(from, state); });
   }
   template <class Source, class Sink>
   [[noreturn]] void runReference(Source& source, Sink& sink) {
-    expand(source, sink, [this](Source& from) { return decodeSymbolReference(from); });
+    ReferenceBits state;
+    expand(source, sink, [this, &state](Source& from) { return decodeSymbolReference(from, state); });
   }
 
  private:
+  // The reference walk's bit state.
+  struct ReferenceBits {
+    std::uint8_t codeByte = 0;  // the code byte in use, shifted past the bits taken
+    std::uint8_t bitsLeft = 0;  // bits of codeByte not yet taken
+  };
+  // The table walk's: bits taken from the member, not yet used, low bit first.
+  struct TableBits {
+    std::uint64_t bits = 0;
+    int count = 0;
+    void drop(int taken) {
+      bits >>= taken;
+      count -= taken;
+    }
+  };
+
+  // The code walk one bit at a time: a byte, kEndOfData or kBadTree. Takes
+  // no byte beyond the one holding the code's last bit.
+  template <class Source>
+  int decodeSymbolReference(Source& source, ReferenceBits& state) const {
+    if (nodeCount == 0) return kEndOfData;  // a tree of nothing but the end
+    int node = 0;
+    for (;;) {
+      if (state.bitsLeft == 0) {
+        state.codeByte = source.getByte();
+        state.bitsLeft = 8;
+      }
+      int bit = state.codeByte & 1;
+      state.codeByte >>= 1;
+      --state.bitsLeft;
+      int symbol = step(node, bit);
+      if (symbol >= 0) return symbol;
+    }
+  }
+
+  // The same walk through the table, then bit by bit for longer codes.
+  template <class Source>
+  int decodeSymbol(Source& source, TableBits& state) const {
+    if (nodeCount == 0) return kEndOfData;
+    if (state.count < kTableBits) takeBuffered(source, state);
+    int node = 0;
+    if (state.count >= kTableBits) {
+      const TableEntry& entry = table[state.bits & ((1u << kTableBits) - 1)];
+      if (entry.length != 0) {
+        state.drop(entry.length);
+        return entry.value;
+      }
+      state.drop(kTableBits);
+      node = entry.value;
+    }
+    for (;;) {
+      if (state.count == 0) {
+        state.bits = source.getByte();
+        state.count = 8;
+      }
+      int bit = static_cast<int>(state.bits & 1);
+      state.drop(1);
+      int symbol = step(node, bit);
+      if (symbol >= 0) return symbol;
+    }
+  }
+
   // One bit of the walk: the symbol it ends, or -1 with `node` moved on.
   int step(int& node, int bit) const {
     int child = tree[node].child[bit];
@@ -131,20 +134,15 @@ struct SqueezeDecoder {
     return -1;
   }
 
-  void dropBits(int count) {
-    bits >>= count;
-    bitCount -= count;
-  }
-
   // Tops the bits up from the bytes the source already holds, if it can
   // say which; no byte is fetched that would need a read.
   template <class Source>
-  void takeBuffered(Source& source) {
+  static void takeBuffered(Source& source, TableBits& state) {
     if constexpr (requires(std::uint8_t byte) { source.takeBuffered(byte); }) {
       std::uint8_t byte = 0;
-      while (bitCount <= 56 && source.takeBuffered(byte)) {
-        bits |= std::uint64_t{byte} << bitCount;
-        bitCount += 8;
+      while (state.count <= 56 && source.takeBuffered(byte)) {
+        state.bits |= std::uint64_t{byte} << state.count;
+        state.count += 8;
       }
     }
   }
@@ -189,6 +187,7 @@ struct SqueezeDecoder {
       if (symbol == kBadTree) sink.badTree();
       return symbol;
     };
+    std::uint8_t lastByte = 0;  // the byte a repeat count repeats
     for (;;) {
       int symbol = next();
       if (symbol != kRepeatMark) {
