@@ -136,7 +136,7 @@ class MemorySource {
 // the FileSink does, and counts them; the end throws to the benchmark loop.
 class CountingSink {
  public:
-  void emit(std::uint8_t byte) {
+  void emitByte(std::uint8_t byte) {
     if (fill_ == buffer_.size()) {
       total_ += fill_;
       fill_ = 0;
@@ -157,7 +157,7 @@ class CountingSink {
 // Keeps every byte, to check a walk's output once before it is timed.
 struct CollectingSink {
   Bytes bytes;
-  void emit(std::uint8_t byte) { bytes.push_back(byte); }
+  void emitByte(std::uint8_t byte) { bytes.push_back(byte); }
   [[noreturn]] void endOfData() { throw DecodeEnded{}; }
   [[noreturn]] void badTree() { throw DecodeFailed{}; }
 };

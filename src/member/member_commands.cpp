@@ -17,7 +17,7 @@ constexpr std::uint8_t kReturnKey = 0x0D;
 struct FileDestination {
   MemberCommands& commands;
 
-  void emit(std::uint8_t byte) { commands.output.fileSink(byte); }
+  void emitByte(std::uint8_t byte) { commands.output.fileSink(byte); }
   [[noreturn]] void endOfData() { commands.output.finishOutput(); }
   [[noreturn]] void badTree() { reportBadTree(commands); }
 };
@@ -25,7 +25,7 @@ struct FileDestination {
 struct ConsoleDestination {
   MemberCommands& commands;
 
-  void emit(std::uint8_t byte) { commands.viewer.consoleSink(byte); }
+  void emitByte(std::uint8_t byte) { commands.viewer.consoleSink(byte); }
   [[noreturn]] void endOfData() { commands.ending.endMember(); }
   [[noreturn]] void badTree() { reportBadTree(commands); }
 };

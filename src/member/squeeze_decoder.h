@@ -45,7 +45,7 @@ struct SqueezeDecoder {
   // Readies the decoder for a member whose tree has been filled.
   void start() { buildTable(); }
 
-  // Decodes the member to its end. The sink takes each byte (emit) and is
+  // Decodes the member to its end. The sink takes each byte (emitByte) and is
   // told of the end-of-data code (endOfData) or a broken tree (badTree);
   // neither of those returns, nor does the source once the data runs out.
   // The bit state and the repeated byte live only as long as one member:
@@ -192,15 +192,15 @@ struct SqueezeDecoder {
       int symbol = next();
       if (symbol != kRepeatMark) {
         lastByte = static_cast<std::uint8_t>(symbol);
-        sink.emit(lastByte);
+        sink.emitByte(lastByte);
         continue;
       }
       int count = next();
       if (count == 0) {
-        sink.emit(kRepeatMark);  // a literal 0x90, never the repeated byte
+        sink.emitByte(kRepeatMark);  // a literal 0x90, never the repeated byte
         continue;
       }
-      for (int copy = 1; copy < count; ++copy) sink.emit(lastByte);
+      for (int copy = 1; copy < count; ++copy) sink.emitByte(lastByte);
     }
   }
 };

@@ -234,3 +234,42 @@ TEST_F(DriverBreak, DuringTheMenuOfQuestionMarkCutsItShortAndPresentsTheSameMemb
 
 }  // namespace
 }  // namespace zobrix::testing
+
+namespace zobrix::testing {
+namespace {
+
+const std::string kDestinationPrompt = "\r\nEnter destination drive A: to P: (CR=default): ";
+
+// E with RETURN at A, E with RETURN at B, then X. A break at any service
+// from the second prompt's first byte to its answer drops B's command, as an
+// answer that is not valid would, though the answer before it was valid.
+TEST(DriverDestinationBreak, ABreakWhileThePromptIsWrittenDropsTheCommand) {
+  auto session = [](std::optional<long> breakAt) {
+    FakeDos fake;
+    fake.putFile('A', "TEST.LBR", driverLibrary());
+    fake.keys = {'E', '\r', 'E', '\r', 'X'};
+    fake.breakAtService = breakAt;
+    fake.run(kDriverMenu);
+    return fake;
+  };
+  FakeDos plain = session(std::nullopt);
+  ASSERT_NE(plain.file('A', "B.TXT"), nullptr);
+  std::size_t promptAt = plain.consoleText().rfind(kDestinationPrompt);
+  ASSERT_NE(std::string::npos, promptAt);
+
+  int dropped = 0;
+  for (long at = 1; at <= plain.services; ++at) {
+    FakeDos fake = session(at);
+    std::string console = fake.consoleText();
+    bool promptCut = console.size() > promptAt && console.compare(0, promptAt, plain.consoleText(), 0, promptAt) == 0 &&
+                     console.compare(promptAt, kDestinationPrompt.size(), kDestinationPrompt) != 0;
+    if (!promptCut) continue;
+    ++dropped;
+    EXPECT_NE(nullptr, fake.file('A', "A.TXT")) << "break at service " << at;
+    EXPECT_EQ(nullptr, fake.file('A', "B.TXT")) << "break at service " << at;
+  }
+  EXPECT_GE(dropped, static_cast<int>(kDestinationPrompt.size()));
+}
+
+}  // namespace
+}  // namespace zobrix::testing

@@ -43,7 +43,7 @@ struct FilledSource {
 
 struct CollectingSink {
   Bytes out;
-  void emit(std::uint8_t byte) { out.push_back(byte); }
+  void emitByte(std::uint8_t byte) { out.push_back(byte); }
   [[noreturn]] void endOfData() { throw WalkEnded{kEndOfData}; }
   [[noreturn]] void badTree() { throw WalkEnded{kBadTree}; }
 };

@@ -1,0 +1,502 @@
+// Extraction and viewing through the fake system: which writes reach the
+// output file and how large they are, what a failing write or read leaves
+// behind, and where the pager waits for a key.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <random>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "support/bytes.h"
+#include "support/fake_dos.h"
+#include "support/lbr_writer.h"
+#include "support/squeezer.h"
+
+namespace zobrix::testing {
+namespace {
+
+const char kOutputPrompt[] = "\r\nEnter destination drive A: to P: (CR=default): ";
+const char kOutputPagingNotice[] = "CTL-X cancels, SPACE advances a line, RETURN advances a page\r\n\n";
+constexpr std::size_t kOutputRecords108 = 108 * kLbrRecordSize;  // one full chunk, 13,824 bytes
+
+Bytes outputRandomBytes(std::size_t n, std::uint32_t seed) {
+  std::mt19937 gen(seed);
+  Bytes bytes(n);
+  for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(gen() >> 24);
+  return bytes;
+}
+
+// Whole records of data that do not begin with the squeezed mark.
+Bytes plainRecords(std::size_t records, std::uint32_t seed) {
+  Bytes bytes = outputRandomBytes(records * kLbrRecordSize, seed);
+  bytes[0] = 'p';
+  return bytes;
+}
+
+std::string fiveColumns(unsigned number) {
+  std::string text = std::to_string(number);
+  return std::string(5 - text.size(), ' ') + text;
+}
+
+// The member line up to the prompt, as the cycle writes it before the key.
+Bytes outputMemberLine(unsigned number, std::string_view name, std::string_view extension, unsigned kilobytes) {
+  std::string line = fiveColumns(number) + ". " + std::string(name) + std::string(8 - name.size(), ' ') + "." +
+                     std::string(extension) + std::string(3 - extension.size(), ' ') + fiveColumns(kilobytes) +
+                     "k    > <\b\b";
+  return toBytes(line);
+}
+
+unsigned kilobytesOf(std::size_t bytes) {
+  const std::size_t records = (bytes + kLbrRecordSize - 1) / kLbrRecordSize;
+  return static_cast<unsigned>((records + 7) / 8);
+}
+
+// What the console received after the library's summary line.
+Bytes outputAfterSummary(const Bytes& console) {
+  const std::string text = bytesToString(console);
+  const std::size_t at = text.find("; free slots:");
+  if (at == std::string::npos) return console;
+  const std::size_t end = at + std::string("; free slots:").size() + 5 + 4;  // count, CR LF CR LF
+  return Bytes(console.begin() + static_cast<std::ptrdiff_t>(std::min(end, console.size())), console.end());
+}
+
+// Runs the program on a library TEST.LBR on drive A with the keys typed.
+void runOnLibrary(FakeDos& dos, const Bytes& library, std::string_view keys) {
+  dos.putFile('A', "TEST.LBR", library);
+  dos.keys.assign(keys.begin(), keys.end());
+  dos.run();
+}
+
+// The log without keyboard flushes and directory reads (at record 0).
+std::vector<std::string> memberActivity(const FakeDos& dos) {
+  std::vector<std::string> out;
+  for (const std::string& entry : dos.log) {
+    if (entry == "flush") continue;
+    if (entry.rfind("read ", 0) == 0 && entry.size() > 2 && entry.substr(entry.size() - 2) == "@0") continue;
+    out.push_back(entry);
+  }
+  return out;
+}
+
+// Only the creates, writes and closes of output files.
+std::vector<std::string> fileActivity(const FakeDos& dos) {
+  std::vector<std::string> out;
+  for (const std::string& entry : memberActivity(dos)) {
+    if (entry.rfind("read ", 0) != 0) out.push_back(entry);
+  }
+  return out;
+}
+
+Bytes bytesOrEmpty(const Bytes* file) { return file == nullptr ? Bytes{} : *file; }
+
+// ---------------------------------------------------------------------------
+// The FileSink's write-outs
+
+struct SinkCase {
+  const char* name;
+  std::size_t decoded;
+  std::vector<std::string> writes;
+};
+
+void PrintTo(const SinkCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputFileSinkWrites : public ::testing::TestWithParam<SinkCase> {};
+
+TEST_P(OutputFileSinkWrites, WritesOutEvery13823BytesAndTheRestAtTheEnd) {
+  const Bytes data = outputRandomBytes(GetParam().decoded, 11);
+  FakeDos dos;
+  runOnLibrary(dos, LbrWriter().member("DATA.BQN", squeeze(data, "DATA.BIN")).build(), "E\r");
+
+  std::vector<std::string> expected = {"create DATA.BIN"};
+  expected.insert(expected.end(), GetParam().writes.begin(), GetParam().writes.end());
+  expected.push_back("close");
+  EXPECT_EQ(fileActivity(dos), expected);
+  EXPECT_TRUE(sameBytes(data, bytesOrEmpty(dos.file('A', "DATA.BIN"))));
+  EXPECT_NE(dos.consoleText().find("DATA.BIN\r\n\r\nDONE.\r\n"), std::string::npos) << escaped(dos.console);
+}
+
+const SinkCase kSinkCases[] = {
+    {"NothingDecodedIsAWriteOfZero", 0, {"write 0"}},
+    {"OneByte", 1, {"write 1"}},
+    {"Exactly13823BytesInOneFinalWrite", 13823, {"write 13823"}},
+    {"Byte13824GoesToTheFinalWrite", 13824, {"write 13823", "write 1"}},
+    {"TwiceTheBufferLessTwo", 27646, {"write 13823", "write 13823"}},
+    {"TwiceTheBufferLessOne", 27647, {"write 13823", "write 13823", "write 1"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputFileSinkWrites, ::testing::ValuesIn(kSinkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// copyRecords: chunks straight from the InputBuffer
+
+struct CopyCase {
+  const char* name;
+  const char* keys;
+  std::size_t records;
+  std::vector<std::string> activity;  // member reads, create, writes, close
+};
+
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputCopyRecords : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(OutputCopyRecords, WritesEachChunkAsReadAndEndsWithDone) {
+  const Bytes data = plainRecords(GetParam().records, 5);
+  FakeDos dos;
+  runOnLibrary(dos, LbrWriter().member("COPY.DAT", data).build(), GetParam().keys);
+
+  EXPECT_EQ(memberActivity(dos), GetParam().activity);
+  EXPECT_TRUE(sameBytes(data, bytesOrEmpty(dos.file('A', "COPY.DAT"))));
+  EXPECT_NE(dos.consoleText().find("DONE.\r\n"), std::string::npos) << escaped(dos.console);
+}
+
+const CopyCase kCopyCases[] = {
+    {"OneRecord", "Q\r", 1, {"read 1@1", "create COPY.DAT", "write 128", "close"}},
+    {"A108RecordMemberIsOneWriteAndNoFurtherRead",
+     "Q\r",
+     108,
+     {"read 108@1", "create COPY.DAT", "write 13824", "close"}},
+    {"A109RecordMemberIsTwoWrites",
+     "Q\r",
+     109,
+     {"read 108@1", "create COPY.DAT", "write 13824", "read 1@109", "write 128", "close"}},
+    {"TwoFullChunks",
+     "Q\r",
+     216,
+     {"read 108@1", "create COPY.DAT", "write 13824", "read 108@109", "write 13824", "close"}},
+    {"TwoChunksAndARecord",
+     "Q\r",
+     217,
+     {"read 108@1", "create COPY.DAT", "write 13824", "read 108@109", "write 13824", "read 1@217", "write 128",
+      "close"}},
+    {"ExtractOfAPlainMemberCopiesLikeQuick",
+     "E\r",
+     109,
+     {"read 108@1", "create COPY.DAT", "write 13824", "read 1@109", "write 128", "close"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputCopyRecords, ::testing::ValuesIn(kCopyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OutputCopyRecordsEarlyEnd, LibraryEndingInsideTheMemberCopiesWhatExistsAndSaysDone) {
+  const Bytes data = plainRecords(217, 8);
+  // The library ends 50 bytes into the member's 151st record.
+  const std::size_t held = 150 * kLbrRecordSize + 50;
+  FakeDos dos;
+  runOnLibrary(dos, LbrWriter().member("COPY.DAT", data).truncateTo(kLbrRecordSize + held).build(), "Q\r");
+
+  Bytes expected(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(held));
+  expected.resize(151 * kLbrRecordSize, 0x00);  // the last record completed with zero bytes
+  // The second chunk delivers 43 records, so the last one is asked for at 152.
+  EXPECT_EQ(memberActivity(dos), (std::vector<std::string>{"read 108@1", "create COPY.DAT", "write 13824",
+                                                           "read 108@109", "write 5504", "read 1@152", "close"}));
+  EXPECT_TRUE(sameBytes(expected, bytesOrEmpty(dos.file('A', "COPY.DAT"))));
+  EXPECT_NE(dos.consoleText().find("DONE.\r\n"), std::string::npos) << escaped(dos.console);
+}
+
+// ---------------------------------------------------------------------------
+// Failures: the message, no DONE, the file closed with what had been written
+
+struct FailureCase {
+  const char* name;
+  bool squeezed;
+  std::size_t size;  // decoded bytes, or records of a plain member
+  const char* keys;
+  int failWrite;  // 0: none
+  int shortWrite;
+  std::size_t shortBytes;
+  const char* message;
+  std::size_t kept;  // bytes of the member in the file afterwards
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(OutputFailures, ReportTheFailureAndKeepWhatWasWritten) {
+  const FailureCase& c = GetParam();
+  const Bytes data = c.squeezed ? outputRandomBytes(c.size, 21) : plainRecords(c.size, 21);
+  const Bytes member = c.squeezed ? squeeze(data, "FAIL.DAT") : data;
+  FakeDos dos;
+  if (c.failWrite != 0) dos.failWriteNumber = c.failWrite;
+  if (c.shortWrite != 0) {
+    dos.shortWriteNumber = c.shortWrite;
+    dos.shortWrite = c.shortBytes;
+  }
+  const Bytes library = LbrWriter().member("FAIL.DAT", member).build();
+  runOnLibrary(dos, library, c.keys);
+
+  const Bytes line = outputMemberLine(1, "FAIL", "DAT", kilobytesOf(member.size()));
+  const std::string head = std::string(1, c.keys[0]) + "  " + kOutputPrompt;
+  const std::string middle =
+      !c.squeezed ? (c.keys[0] == 'Q' ? "\r\n" : "\r\n\r\n") : "  unsqueezing -> FAIL.DAT\r\n\r\n";
+  const Bytes expected = concat({line, toBytes(head + middle + c.message + "\r\n" + "\r\n"), line});
+  EXPECT_TRUE(sameBytes(expected, outputAfterSummary(dos.console)));
+
+  const std::vector<std::string> files = fileActivity(dos);
+  ASSERT_FALSE(files.empty());
+  EXPECT_EQ(files.back(), "close");
+  EXPECT_TRUE(sameBytes(Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(c.kept)),
+                        bytesOrEmpty(dos.file('A', "FAIL.DAT"))));
+}
+
+const char kWriteFailed[] = "Error writing to output";
+const char kDiskFull[] = "Error writing to output file, disk may be full";
+
+const FailureCase kFailureCases[] = {
+    {"SinkFirstWriteOutFails", true, 20000, "E\r", 1, 0, 0, kWriteFailed, 0},
+    {"SinkSecondWriteOutFailsAfterTheFirstArrived", true, 30000, "E\r", 2, 0, 0, kWriteFailed, 13823},
+    {"SinkFinalWriteFails", true, 100, "E\r", 1, 0, 0, kWriteFailed, 0},
+    {"SinkShortWriteIsADiskFull", true, 20000, "E\r", 0, 1, 100, kDiskFull, 100},
+    {"SinkShortFinalWrite", true, 14000, "E\r", 0, 2, 3, kDiskFull, 13823 + 3},
+    {"CopyFirstWriteFails", false, 3, "Q\r", 1, 0, 0, kWriteFailed, 0},
+    {"CopySecondWriteFailsAfterTheFirstArrived", false, 217, "Q\r", 2, 0, 0, kWriteFailed, kOutputRecords108},
+    {"CopyShortWriteIsADiskFull", false, 109, "Q\r", 0, 2, 5, kDiskFull, kOutputRecords108 + 5},
+    {"CopyNothingWrittenIsADiskFull", false, 2, "E\r", 0, 1, 0, kDiskFull, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputFailures, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The ordinal, among all block reads of a run, of the read logged as entry.
+int readOrdinal(const FakeDos& dos, const std::string& entry) {
+  int reads = 0;
+  for (const std::string& e : dos.log) {
+    if (e.rfind("read ", 0) != 0) continue;
+    ++reads;
+    if (e == entry) return reads;
+  }
+  return 0;
+}
+
+TEST(OutputCopyReadFailure, FailedChunkReadSaysErrorReadingLibraryFile) {
+  const Bytes data = plainRecords(217, 3);
+  const Bytes library = LbrWriter().member("READ.DAT", data).build();
+  FakeDos clean;
+  runOnLibrary(clean, library, "Q\r");
+  const int secondChunk = readOrdinal(clean, "read 108@109");
+  ASSERT_GT(secondChunk, 0);
+
+  FakeDos dos;
+  dos.failReadNumber = secondChunk;
+  runOnLibrary(dos, library, "Q\r");
+  const Bytes line = outputMemberLine(1, "READ", "DAT", kilobytesOf(data.size()));
+  EXPECT_TRUE(sameBytes(
+      concat({line, toBytes(std::string("Q  ") + kOutputPrompt + "\r\nError reading library file\r\n\r\n"), line}),
+      outputAfterSummary(dos.console)));
+  EXPECT_EQ(fileActivity(dos), (std::vector<std::string>{"create READ.DAT", "write 13824", "close"}));
+  EXPECT_TRUE(
+      sameBytes(Bytes(data.begin(), data.begin() + kOutputRecords108), bytesOrEmpty(dos.file('A', "READ.DAT"))));
+}
+
+TEST(OutputCopyReadFailure, FailedFirstChunkEndsQuietlyWithoutAFile) {
+  const Bytes data = plainRecords(5, 3);
+  const Bytes library = LbrWriter().member("READ.DAT", data).build();
+  FakeDos clean;
+  runOnLibrary(clean, library, "Q\r");
+  const int firstChunk = readOrdinal(clean, "read 5@1");
+  ASSERT_GT(firstChunk, 0);
+
+  FakeDos dos;
+  dos.failReadNumber = firstChunk;
+  runOnLibrary(dos, library, "Q\r");
+  const Bytes line = outputMemberLine(1, "READ", "DAT", 1);
+  EXPECT_TRUE(sameBytes(concat({line, toBytes(std::string("Q  ") + kOutputPrompt + "\r\n\r\n\r\n"), line}),
+                        outputAfterSummary(dos.console)));
+  EXPECT_TRUE(fileActivity(dos).empty());
+  EXPECT_EQ(dos.file('A', "READ.DAT"), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The pager
+
+// The text before its n-th line feed.
+Bytes beforeLineFeed(const Bytes& text, std::size_t n) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && ++seen == n) return Bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  ADD_FAILURE() << "the text has fewer than " << n << " line feeds";
+  return text;
+}
+
+Bytes cancelledAt(const Bytes& text, std::size_t lineFeed) {
+  return concat({beforeLineFeed(text, lineFeed), toBytes("\r\n")});
+}
+
+struct PagerCase {
+  const char* name;
+  Bytes text;
+  std::string pauseKeys;  // the keys typed at the pauses
+  Bytes shown;            // what the view shows of the text
+};
+
+void PrintTo(const PagerCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputPager : public ::testing::TestWithParam<std::tuple<PagerCase, bool>> {};
+
+// P, the keys at the pauses, then X at the member presented again: a pause
+// that comes too early or too late takes the wrong key and the transcript
+// shows it. A member not squeezed is shown from the reader; a squeezed one
+// byte by byte as it is decoded.
+TEST_P(OutputPager, PausesWhereTheLineFeedsSay) {
+  const auto& [c, squeezed] = GetParam();
+  const Bytes member = squeezed ? squeeze(c.text, "PAGE.TXT") : c.text;
+  FakeDos dos;
+  runOnLibrary(dos, LbrWriter().member("PAGE.TXT", member).build(), "P" + c.pauseKeys + "X");
+  const Bytes line = outputMemberLine(1, "PAGE", "TXT", kilobytesOf(member.size()));
+  const std::string start = squeezed ? "P    unsqueezing -> PAGE.TXT\r\n" : "P  \r\n\r\n";
+  EXPECT_TRUE(
+      sameBytes(concat({line, toBytes(start + kOutputPagingNotice), c.shown, toBytes("\r\n"), line, toBytes("X  ")}),
+                outputAfterSummary(dos.console)));
+}
+
+// Lines ended by CR and the given line feed byte.
+Bytes linesEndedBy(int lines, std::uint8_t lineFeed) {
+  Bytes text;
+  for (int i = 1; i <= lines; ++i) {
+    const Bytes line = toBytes("High " + std::to_string(i) + "\r");
+    text.insert(text.end(), line.begin(), line.end());
+    text.push_back(lineFeed);
+  }
+  return text;
+}
+
+const Bytes kLines21 = numberedLines(21);
+const Bytes kLines50 = numberedLines(50);
+const Bytes kLines70 = numberedLines(70);
+
+const PagerCase kPagerCases[] = {
+    {"TwentyLineFeedsNeverPause", numberedLines(20), "", numberedLines(20)},
+    {"TheTwentyFirstLineFeedWaitsAndReturnShowsIt", kLines21, "\r", kLines21},
+    {"CtrlXWritesALineEndInPlaceOfTheHeldLineFeed", kLines21, "\x18", cancelledAt(kLines21, 21)},
+    {"SpaceAdvancesOneLine", kLines50, " \x18", cancelledAt(kLines50, 22)},
+    {"TwoSpacesAdvanceTwoLines", kLines50, "  \x18", cancelledAt(kLines50, 23)},
+    {"ReturnAdvancesAPage", kLines50, "\r\x18", cancelledAt(kLines50, 42)},
+    {"SpaceThenReturn", kLines50, " \r\x18", cancelledAt(kLines50, 43)},
+    {"ALetterAdvancesAPage", kLines50, "A\x18", cancelledAt(kLines50, 42)},
+    {"LowerCaseXAdvancesAPage", kLines50, "x\x18", cancelledAt(kLines50, 42)},
+    {"CtrlCAdvancesAPage", kLines50, "\x03\x18", cancelledAt(kLines50, 42)},
+    {"EveryPageOfALongText", kLines70, "\r\r\r", kLines70},
+    {"LineFeedWithBit7IsShownButNotCounted", concat({linesEndedBy(10, 0x8A), numberedLines(20)}), "",
+     concat({linesEndedBy(10, 0x0A), numberedLines(20)})},
+    {"EndOfTextEndsTheViewAndIsNotShown",
+     toBytes("abc\x1A"
+             "def\r\n"),
+     "", toBytes("abc")},
+    {"EndOfTextWithBit7IsShownWithoutIt",
+     toBytes("abc\x9A"
+             "def\x1A"
+             "ghi"),
+     "",
+     toBytes("abc\x1A"
+             "def")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputPager, ::testing::Combine(::testing::ValuesIn(kPagerCases), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "_Squeezed" : "_Plain");
+                         });
+
+struct ViewCase {
+  const char* name;
+  Bytes text;
+  Bytes shown;
+};
+
+void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputViewing : public ::testing::TestWithParam<std::tuple<ViewCase, bool>> {};
+
+TEST_P(OutputViewing, ShowsEveryByteBeforeTheFirstEndOfTextWithoutBit7) {
+  const auto& [c, squeezed] = GetParam();
+  const Bytes member = squeezed ? squeeze(c.text, "VIEW.TXT") : c.text;
+  FakeDos dos;
+  runOnLibrary(dos, LbrWriter().member("VIEW.TXT", member).build(), "VX");
+  const Bytes line = outputMemberLine(1, "VIEW", "TXT", kilobytesOf(member.size()));
+  const std::string start = squeezed ? "V    unsqueezing -> VIEW.TXT\r\n\r\n" : "V  \r\n\r\n";
+  EXPECT_TRUE(sameBytes(concat({line, toBytes(start), c.shown, toBytes("\r\n"), line, toBytes("X  ")}),
+                        outputAfterSummary(dos.console)));
+}
+
+// Every byte value but 0x1A, and what the console shows of them.
+std::pair<Bytes, Bytes> everyByteButEndOfText() {
+  Bytes text, shown;
+  for (int i = 0; i < 256; ++i) {
+    if (i == 0x1A) continue;
+    text.push_back(static_cast<std::uint8_t>(i));
+    shown.push_back(static_cast<std::uint8_t>(i & 0x7F));
+  }
+  return {text, shown};
+}
+
+const Bytes kLongText = numberedLines(1500);  // more than one chunk of 108 records
+const Bytes kOneChunk(kOutputRecords108, 'c');
+
+const ViewCase kViewCases[] = {
+    {"ViewNeverPauses", kLines70, kLines70},
+    {"AcrossChunks",
+     concat({kLongText, toBytes("\x1A"
+                                "hidden")}),
+     kLongText},
+    {"EndOfTextFirstInTheSecondChunk",
+     concat({kOneChunk, toBytes("\x1A"
+                                "hidden")}),
+     kOneChunk},
+    {"EndOfTextFirstOfAll",
+     toBytes("\x1A"
+             "hidden\r\n"),
+     {}},
+    {"HighBytesWithoutBit7", everyByteButEndOfText().first, everyByteButEndOfText().second},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputViewing, ::testing::Combine(::testing::ValuesIn(kViewCases), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "_Squeezed" : "_Plain");
+                         });
+
+TEST(OutputPagerViewing, LineCounterStartsAgainForEveryOperation) {
+  const Bytes text = numberedLines(15);
+  FakeDos dos;
+  runOnLibrary(dos, LbrWriter().member("PAGE.TXT", text).build(), "PPX");
+  const Bytes line = outputMemberLine(1, "PAGE", "TXT", kilobytesOf(text.size()));
+  const Bytes view = concat({toBytes(std::string("P  \r\n\r\n") + kOutputPagingNotice), text, toBytes("\r\n")});
+  EXPECT_TRUE(sameBytes(concat({line, view, line, view, line, toBytes("X  ")}), outputAfterSummary(dos.console)));
+}
+
+TEST(OutputPagerViewing, LineFeedsOfARepeatCountOneByOne) {
+  const Bytes data = concat({toBytes("top"), Bytes(30, '\n'), toBytes("end\r\n")});
+  const Bytes member = squeeze(data, "RUNS.TXT");
+  const Bytes runs = repeatEncode(data);
+  ASSERT_NE(std::find(runs.begin(), runs.end(), kSqRepeat), runs.end()) << "the line feeds must be a repeat";
+  FakeDos dos;
+  runOnLibrary(dos, LbrWriter().member("RUNS.TQT", member).build(), "P\x18X");
+  const Bytes line = outputMemberLine(1, "RUNS", "TQT", kilobytesOf(member.size()));
+  EXPECT_TRUE(sameBytes(concat({line, toBytes(std::string("P    unsqueezing -> RUNS.TXT\r\n") + kOutputPagingNotice),
+                                toBytes("top"), Bytes(20, '\n'), toBytes("\r\n\r\n"), line, toBytes("X  ")}),
+                        outputAfterSummary(dos.console)));
+}
+
+TEST(OutputPagerViewing, NoTypedAheadKeyIsDiscardedBeforeAPause) {
+  FakeDos dos;
+  runOnLibrary(dos, LbrWriter().member("PAGE.TXT", kLines50).build(), "P\r\rX");
+  const auto memberRead = std::find_if(
+      dos.log.begin(), dos.log.end(), [](const std::string& e) { return e.starts_with("read ") && e.ends_with("@1"); });
+  ASSERT_NE(memberRead, dos.log.end());
+  // The one flush after the member's read is the end of the operation.
+  EXPECT_EQ(std::count(memberRead, dos.log.end(), std::string("flush")), 1);
+  const Bytes line = outputMemberLine(1, "PAGE", "TXT", kilobytesOf(kLines50.size()));
+  EXPECT_TRUE(sameBytes(concat({line, toBytes(std::string("P  \r\n\r\n") + kOutputPagingNotice), kLines50,
+                                toBytes("\r\n"), line, toBytes("X  ")}),
+                        outputAfterSummary(dos.console)));
+}
+
+}  // namespace
+}  // namespace zobrix::testing

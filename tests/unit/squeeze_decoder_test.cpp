@@ -1,0 +1,389 @@
+// The SqueezeDecoder driven directly: a source that hands out a fixed run of
+// coded bytes and counts what it gave, a sink that records the bytes and
+// how the member ended.
+#include "member/squeeze_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/bytes.h"
+#include "support/squeezer.h"
+
+namespace zobrix::testing {
+namespace {
+
+// Thrown by the source when the coded data runs out, as the MemberReader
+// would end the operation there.
+struct DecoderDataRanOut {};
+
+enum class DecoderEnd { EndOfData, BadTree, DataRanOut };
+
+struct DecoderFinished {
+  DecoderEnd how;
+};
+
+// Hands the coded data out in fills, as the MemberReader does: getByte
+// reads the next fill when the current one is spent, takeBuffered never
+// reads.
+struct DecoderFillSource {
+  Bytes data;
+  std::vector<std::size_t> fills;
+  std::size_t position = 0;
+  std::size_t fillEnd = 0;
+  std::size_t reads = 0;
+
+  std::uint8_t getByte() {
+    if (position == fillEnd) {
+      if (position >= data.size()) throw DecoderDataRanOut{};
+      fillEnd = std::min(data.size(), position + fills[std::min(reads, fills.size() - 1)]);
+      ++reads;
+    }
+    return data[position++];
+  }
+  bool takeBuffered(std::uint8_t& byte) {
+    if (position == fillEnd) return false;
+    byte = data[position++];
+    return true;
+  }
+};
+
+struct DecoderRecordingSink {
+  Bytes out;
+
+  void emitByte(std::uint8_t byte) { out.push_back(byte); }
+  [[noreturn]] void endOfData() { throw DecoderFinished{DecoderEnd::EndOfData}; }
+  [[noreturn]] void badTree() { throw DecoderFinished{DecoderEnd::BadTree}; }
+};
+
+struct DecoderResult {
+  DecoderEnd how;
+  Bytes out;
+  std::size_t reads;  // fills read
+};
+
+std::string endName(DecoderEnd how) {
+  switch (how) {
+    case DecoderEnd::EndOfData:
+      return "end of data";
+    case DecoderEnd::BadTree:
+      return "bad tree";
+    case DecoderEnd::DataRanOut:
+      return "data ran out";
+  }
+  return "?";
+}
+
+void fillTree(SqueezeDecoder& decoder, const SqNodes& nodes) {
+  decoder.nodeCount = static_cast<std::uint16_t>(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    decoder.tree.at(i).child[0] = nodes[i].first;
+    decoder.tree.at(i).child[1] = nodes[i].second;
+  }
+}
+
+// One member through a decoder that may have decoded members before it,
+// the coded data arriving in fills of the given sizes (the last size
+// repeats). Fills of one byte leave the decoder nothing to look ahead at,
+// so it walks bit by bit; larger fills let it use its table.
+DecoderResult decodeWith(SqueezeDecoder& decoder, const SqNodes& nodes, const Bytes& coded,
+                         const std::vector<std::size_t>& fills) {
+  fillTree(decoder, nodes);
+  decoder.start();
+  DecoderFillSource source{coded, fills};
+  DecoderRecordingSink sink;
+  DecoderEnd how = DecoderEnd::DataRanOut;
+  try {
+    decoder.run(source, sink);
+  } catch (const DecoderFinished& finished) {
+    how = finished.how;
+  } catch (const DecoderDataRanOut&) {
+    how = DecoderEnd::DataRanOut;
+  }
+  return {how, sink.out, source.reads};
+}
+
+// Decodes byte by byte and in one fill; both walks must agree. Gives the
+// byte-by-byte result, whose reads are the coded bytes taken.
+DecoderResult decodeWith(SqueezeDecoder& decoder, const SqNodes& nodes, const Bytes& coded) {
+  SqueezeDecoder tableDecoder = decoder;
+  const DecoderResult bitwise = decodeWith(decoder, nodes, coded, {1});
+  // Where the member ends before its data does, bytes after the end give the
+  // table enough bits to be used even on the shortest codes.
+  const Bytes ahead = bitwise.how == DecoderEnd::DataRanOut ? coded : concat({coded, Bytes(8, 0xA5)});
+  const DecoderResult table = decodeWith(tableDecoder, nodes, ahead, {ahead.size()});
+  EXPECT_EQ(table.how, bitwise.how) << "table walk: " << endName(table.how) << ", bit walk: " << endName(bitwise.how);
+  EXPECT_TRUE(sameBytes(bitwise.out, table.out)) << "table walk against bit walk";
+  return bitwise;
+}
+
+DecoderResult decode(const SqNodes& nodes, const Bytes& coded) {
+  SqueezeDecoder decoder;
+  return decodeWith(decoder, nodes, coded);
+}
+
+// The bits of the given symbols (bytes, or kSqEndOfData) under a tree.
+Bytes codeOf(const SqTree& tree, const std::vector<int>& symbols) {
+  std::string bits;
+  for (int symbol : symbols) {
+    const std::string& code = tree.codes.at(static_cast<std::size_t>(symbol));
+    EXPECT_FALSE(code.empty()) << "symbol " << symbol << " has no code";
+    bits += code;
+  }
+  return packBits(bits);
+}
+
+// A tree that gives every symbol of the list a code, end of data included.
+SqTree treeFor(const std::vector<int>& symbols) {
+  std::array<std::uint32_t, kSqSymbols> counts{};
+  for (int symbol : symbols) ++counts.at(static_cast<std::size_t>(symbol));
+  counts[kSqEndOfData] = 1;
+  return buildSqTree(counts);
+}
+
+struct SqueezedParts {
+  SqNodes nodes;
+  Bytes coded;
+};
+
+std::uint16_t wordAt(const Bytes& bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes.at(at) | bytes.at(at + 1) << 8);
+}
+
+// The node table and coded data of a squeezed file.
+SqueezedParts splitSqueezed(const Bytes& sq) {
+  std::size_t at = 4;  // past the mark and the checksum
+  while (sq.at(at) != 0) ++at;
+  ++at;
+  const std::uint16_t count = wordAt(sq, at);
+  at += 2;
+  SqueezedParts parts;
+  for (std::uint16_t i = 0; i < count; ++i, at += 4) {
+    parts.nodes.push_back({static_cast<int16_t>(wordAt(sq, at)), static_cast<int16_t>(wordAt(sq, at + 2))});
+  }
+  parts.coded.assign(sq.begin() + static_cast<std::ptrdiff_t>(at), sq.end());
+  return parts;
+}
+
+TEST(SqueezeDecoder, OneNodeTreeDecodesTwoLettersAndStopsAtTheZeroBit) {
+  const DecoderResult r = decode({{kSqEndOfDataChild, sqLeaf('A')}}, {0x03});
+  EXPECT_EQ(r.how, DecoderEnd::EndOfData) << endName(r.how);
+  EXPECT_TRUE(sameBytes(toBytes("AA"), r.out));
+  EXPECT_EQ(r.reads, 1u);
+}
+
+TEST(SqueezeDecoder, LetterThenRepeatMarkWithCountFourGivesFourLetters) {
+  // Bits of 0xD8 from the low end: 00 ("A"), 01 (0x90), 10 (the count 4), 11 (end).
+  const DecoderResult r = decode({{1, 2}, {sqLeaf('A'), sqLeaf(0x90)}, {sqLeaf(4), kSqEndOfDataChild}}, {0xD8});
+  EXPECT_EQ(r.how, DecoderEnd::EndOfData) << endName(r.how);
+  EXPECT_TRUE(sameBytes(toBytes("AAAA"), r.out));
+  EXPECT_EQ(r.reads, 1u);
+}
+
+TEST(SqueezeDecoder, TreeOfOnlyTheEndStopsAtTheFirstBit) {
+  const DecoderResult r = decode({{kSqEndOfDataChild, kSqEndOfDataChild}}, {0x00, 0x55});
+  EXPECT_EQ(r.how, DecoderEnd::EndOfData) << endName(r.how);
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_EQ(r.reads, 1u);
+}
+
+TEST(SqueezeDecoder, NodeCountZeroEndsWithoutReadingAByte) {
+  const DecoderResult r = decode({}, {0x01, 0x02});
+  EXPECT_EQ(r.how, DecoderEnd::EndOfData) << endName(r.how);
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_EQ(r.reads, 0u);
+}
+
+struct RepeatCase {
+  const char* name;
+  std::vector<int> symbols;  // decoded symbols, before the end-of-data code
+  Bytes expected;
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
+
+class SqueezeDecoderRepeat : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(SqueezeDecoderRepeat, ExpandsAsTheCountSays) {
+  std::vector<int> symbols = GetParam().symbols;
+  const SqTree tree = treeFor(symbols);
+  symbols.push_back(kSqEndOfData);
+  const DecoderResult r = decode(tree.nodes, codeOf(tree, symbols));
+  EXPECT_EQ(r.how, DecoderEnd::EndOfData) << endName(r.how);
+  EXPECT_TRUE(sameBytes(GetParam().expected, r.out));
+}
+
+const RepeatCase kRepeatCases[] = {
+    {"CountZeroIsALiteral90", {'A', 0x90, 0}, {'A', 0x90}},
+    {"CountOneAddsNothing", {'A', 0x90, 1}, toBytes("A")},
+    {"CountTwoAddsOneCopy", {'A', 0x90, 2}, toBytes("AA")},
+    {"Count255Adds254Copies", {'A', 0x90, 255}, Bytes(255, 'A')},
+    {"CountOf0x90IsACountToo", {'A', 0x90, 0x90}, Bytes(0x90, 'A')},
+    {"Literal90NeverBecomesTheRepeatedByte", {'A', 0x90, 0, 0x90, 3}, {'A', 0x90, 'A', 'A'}},
+    {"RepeatLeavesTheRepeatedByteAlone", {'B', 0x90, 3, 0x90, 3}, toBytes("BBBBB")},
+    {"CountBeforeAnyLiteralRepeatsZero", {0x90, 3, 'C'}, {0x00, 0x00, 'C'}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SqueezeDecoderRepeat, ::testing::ValuesIn(kRepeatCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SqueezeDecoder, RepeatedByteStartsAtZeroForEveryMember) {
+  SqueezeDecoder decoder;
+  const std::vector<int> first = {'Z', kSqEndOfData};
+  const SqTree firstTree = treeFor({'Z'});
+  ASSERT_TRUE(sameBytes(toBytes("Z"), decodeWith(decoder, firstTree.nodes, codeOf(firstTree, first)).out));
+
+  const SqTree secondTree = treeFor({0x90, 3});
+  const DecoderResult r = decodeWith(decoder, secondTree.nodes, codeOf(secondTree, {0x90, 3, kSqEndOfData}));
+  EXPECT_EQ(r.how, DecoderEnd::EndOfData) << endName(r.how);
+  EXPECT_TRUE(sameBytes(Bytes{0x00, 0x00}, r.out)) << "the byte left by the member before must not be repeated";
+}
+
+TEST(SqueezeDecoder, LeafIsTheComplementOfTheChildsLowByte) {
+  struct Case {
+    int16_t child;
+    std::uint8_t byte;
+  };
+  const Case cases[] = {{-1, 0x00}, {-256, 0xFF}, {-258, 0x01}, {-300, 0x2B}, {-512, 0xFF}, {-32768, 0xFF}};
+  for (const Case& c : cases) {
+    // Bit 1 is the leaf, bit 0 the end: bits "1 0" = 0x01.
+    const DecoderResult r = decode({{kSqEndOfDataChild, c.child}}, {0x01});
+    EXPECT_EQ(r.how, DecoderEnd::EndOfData) << "child " << c.child << ": " << endName(r.how);
+    EXPECT_TRUE(sameBytes(Bytes{c.byte}, r.out)) << "child " << c.child;
+  }
+}
+
+TEST(SqueezeDecoder, CodesCrossByteBoundariesAndEndMidByte) {
+  // x = 1, y = 01, z = 001, w = 0001, end = 0000.
+  const SqNodes chain = {{1, sqLeaf('x')}, {2, sqLeaf('y')}, {3, sqLeaf('z')}, {kSqEndOfDataChild, sqLeaf('w')}};
+  // 19 bits: the third "001" spans bits 6 to 8, "0001" bits 9 to 12, the end
+  // takes bits 15 to 18 of the three bytes.
+  const Bytes coded = concat({packBits("001 001 001 0001 01 0000"), {0xFF, 0xFF}});
+  const DecoderResult r = decode(chain, coded);
+  EXPECT_EQ(r.how, DecoderEnd::EndOfData) << endName(r.how);
+  EXPECT_TRUE(sameBytes(toBytes("zzzwy"), r.out));
+  EXPECT_EQ(r.reads, 3u);
+}
+
+TEST(SqueezeDecoder, ReadsNoByteBeyondTheOneHoldingTheLastBitOfTheEnd) {
+  const SqNodes tree = {{kSqEndOfDataChild, sqLeaf('A')}};
+  struct Case {
+    std::string bits;
+    std::size_t bytes;  // the bytes that hold those bits
+  };
+  // The end's bit at bit 7 of the first byte, at bit 0 of the second, at bit 7 of the second.
+  const Case cases[] = {{"1111111 0", 1}, {"11111111 0", 2}, {"11111111 1111111 0", 2}};
+  for (const Case& c : cases) {
+    const Bytes coded = concat({packBits(c.bits), {0xFF, 0xFF, 0xFF}});
+    const DecoderResult r = decode(tree, coded);
+    EXPECT_EQ(r.how, DecoderEnd::EndOfData) << c.bits;
+    EXPECT_EQ(r.reads, c.bytes) << c.bits;
+
+    // The code's bytes in one fill, the rest in the next: the table walk
+    // must not ask for the next fill either.
+    SqueezeDecoder decoder;
+    const DecoderResult filled = decodeWith(decoder, tree, coded, {c.bytes, 3});
+    EXPECT_EQ(filled.how, DecoderEnd::EndOfData) << c.bits;
+    EXPECT_EQ(filled.reads, 1u) << c.bits;
+  }
+}
+
+TEST(SqueezeDecoder, DataThatRunsOutBeforeTheEndKeepsWhatWasDecoded) {
+  const DecoderResult r = decode({{kSqEndOfDataChild, sqLeaf('A')}}, {0xFF});
+  EXPECT_EQ(r.how, DecoderEnd::DataRanOut) << endName(r.how);
+  EXPECT_TRUE(sameBytes(toBytes("AAAAAAAA"), r.out));
+}
+
+TEST(SqueezeDecoder, ChildAtOrBeyondTheNodeCountIsABadTree) {
+  for (int16_t child : {int16_t{1}, int16_t{2}, int16_t{256}, int16_t{257}, int16_t{32767}}) {
+    const DecoderResult r = decode({{child, kSqEndOfDataChild}}, {0x00});
+    EXPECT_EQ(r.how, DecoderEnd::BadTree) << "child " << child << ": " << endName(r.how);
+    EXPECT_TRUE(r.out.empty());
+  }
+}
+
+TEST(SqueezeDecoder, NodesLeftFromAnEarlierMemberAreNotPartOfTheTree) {
+  SqueezeDecoder decoder;
+  const SqNodes big = {{1, 2}, {sqLeaf('a'), sqLeaf('b')}, {sqLeaf('c'), kSqEndOfDataChild}};
+  ASSERT_EQ(decodeWith(decoder, big, packBits("00 11")).how, DecoderEnd::EndOfData);
+
+  // Node 2 still sits in the table, but this member filled only node 0.
+  const DecoderResult r = decodeWith(decoder, {{2, kSqEndOfDataChild}}, packBits("0 0"));
+  EXPECT_EQ(r.how, DecoderEnd::BadTree) << endName(r.how);
+  EXPECT_TRUE(r.out.empty());
+}
+
+TEST(SqueezeDecoder, FullTableOf257NodesReachesItsLastNode) {
+  // Node i gives byte i for bit 1 and goes on to node i + 1 for bit 0; the
+  // last node, 256, holds 'Z' and the end.
+  SqNodes chain;
+  for (int i = 0; i < 256; ++i) chain.push_back({static_cast<int16_t>(i + 1), sqLeaf(static_cast<std::uint8_t>(i))});
+  chain.push_back({kSqEndOfDataChild, sqLeaf('Z')});
+  const std::string toLast(256, '0');
+  const DecoderResult r = decode(chain, packBits("1 01 " + toLast + "1 " + toLast + "0"));
+  EXPECT_EQ(r.how, DecoderEnd::EndOfData) << endName(r.how);
+  EXPECT_TRUE(sameBytes(Bytes{0x00, 0x01, 'Z'}, r.out));
+}
+
+TEST(SqueezeDecoder, TreeThatLoopsToItselfEndsWhenTheDataRunsOut) {
+  const SqNodes loops[] = {{{0, 0}}, {{1, kSqEndOfDataChild}, {0, 0}}};
+  for (const SqNodes& loop : loops) {
+    const DecoderResult r = decode(loop, Bytes(100, 0x00));
+    EXPECT_EQ(r.how, DecoderEnd::DataRanOut) << endName(r.how);
+    EXPECT_EQ(r.reads, 100u);
+    EXPECT_TRUE(r.out.empty());
+  }
+}
+
+Bytes decoderRandomBytes(std::size_t n, std::uint32_t seed) {
+  std::mt19937 gen(seed);
+  Bytes bytes(n);
+  for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(gen() >> 24);
+  return bytes;
+}
+
+Bytes everyByteValue() {
+  Bytes bytes;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<std::uint8_t>(i));
+  }
+  return bytes;
+}
+
+struct RoundTripData {
+  const char* name;
+  Bytes data;
+};
+
+void PrintTo(const RoundTripData& c, std::ostream* os) { *os << c.name; }
+
+class SqueezeDecoderRoundTrip : public ::testing::TestWithParam<RoundTripData> {};
+
+TEST_P(SqueezeDecoderRoundTrip, DecodesTheSqueezedDataBackToTheOriginal) {
+  const Bytes& data = GetParam().data;
+  const SqueezedParts parts = splitSqueezed(squeeze(data, "ROUND.TXT"));
+  const DecoderResult r = decode(parts.nodes, parts.coded);
+  EXPECT_EQ(r.how, DecoderEnd::EndOfData) << endName(r.how);
+  EXPECT_TRUE(sameBytes(data, r.out));
+  EXPECT_EQ(r.reads, parts.coded.size()) << "the end-of-data code lies in the last coded byte";
+}
+
+const RoundTripData kRoundTrips[] = {
+    {"Empty", {}},
+    {"OneByte", {0x90}},
+    {"Text", numberedLines(400, "A line of text, number ")},
+    {"Binary", decoderRandomBytes(20000, 77)},
+    {"Runs",
+     concat({Bytes(1000, 'x'), Bytes(3, 'y'), Bytes(256, 0x00), Bytes(300, 0x90), Bytes(2, 'z'), Bytes(255, '\n')})},
+    {"EveryByteValue", everyByteValue()},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SqueezeDecoderRoundTrip, ::testing::ValuesIn(kRoundTrips),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zobrix::testing
