@@ -37,11 +37,6 @@ struct Program final : MemberEnding, BreakHandler {
   // While a command runs, a break ends the member operation.
   void onBreak() override { endMember(); }
 
- protected:
-  void unwindMember() override;
-
- public:
-
   DosServices& dos;
   Console console;
   MenuBlock menu;
@@ -49,6 +44,11 @@ struct Program final : MemberEnding, BreakHandler {
   MemberCommands commands;
   WalkState walk;
   IgnoreBreak ignoreBreak;
+
+ private:
+  // endMember: back to ignoring breaks, the output file closed, typed-ahead
+  // keys discarded, and the running command resumed at its next step.
+  void unwindMember() override;
 };
 
 // Runs the program from start-up to its end and gives the exit status.
