@@ -81,7 +81,6 @@ struct SqueezeDecoder {
   // no byte beyond the one holding the code's last bit.
   template <class Source>
   int decodeSymbolReference(Source& source, ReferenceBits& state) const {
-    if (nodeCount == 0) return kEndOfData;  // a tree of nothing but the end
     int node = 0;
     for (;;) {
       if (state.bitsLeft == 0) {
@@ -99,7 +98,6 @@ struct SqueezeDecoder {
   // The same walk through the table, then bit by bit for longer codes.
   template <class Source>
   int decodeSymbol(Source& source, TableBits& state) const {
-    if (nodeCount == 0) return kEndOfData;
     if (state.count < kTableBits) takeBuffered(source, state);
     int node = 0;
     if (state.count >= kTableBits) {
@@ -187,6 +185,7 @@ struct SqueezeDecoder {
       if (symbol == kBadTree) sink.badTree();
       return symbol;
     };
+    if (nodeCount == 0) sink.endOfData();  // a tree of nothing but the end
     std::uint8_t lastByte = 0;  // the byte a repeat count repeats
     for (;;) {
       int symbol = next();
