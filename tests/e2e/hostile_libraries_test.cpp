@@ -27,25 +27,13 @@
 #include "support/lbr_writer.h"
 #include "support/process_runner.h"
 #include "support/squeezer.h"
+#include "support/transcript.h"
 
 namespace zobrix::testing {
 namespace {
 
-const std::string kPrompt = "\r\nEnter destination drive A: to P: (CR=default): ";
-const std::string kNotice = "CTL-X cancels, SPACE advances a line, RETURN advances a page\r\n\n";
-const std::string kDone = "DONE.\r\n";
-const std::string kCannotMake = "Error making output file";
-const std::string kNoRoom = "No room for Huffman tree\r\n";
-const std::string kBadTree = "Bad Huffman tree";
-const std::string kUnsqueezing = "  unsqueezing -> ";
-
 // ---------------------------------------------------------------------------
 // What the console shows
-
-std::string columns(unsigned number) {
-  const std::string digits = std::to_string(number);
-  return std::string(5 - digits.size(), ' ') + digits;
-}
 
 std::string withoutBit7(std::string_view bytes) {
   std::string shown;
@@ -63,20 +51,15 @@ std::string onScreen(const Bytes& text) {
   return shown;
 }
 
-std::string summary(unsigned slots, unsigned freeSlots) {
-  return "\r\nLibrary: A:TEST.LBR; maximum slots:" + columns(slots) + "; free slots:" + columns(freeSlots) + "\r\n\r\n";
-}
-
 // The member line up to the key, from the entry's own bytes.
-std::string memberLine(unsigned number, const LbrEntry& entry) {
+std::string entryLine(unsigned number, const LbrEntry& entry) {
   const std::string name(entry.name.begin(), entry.name.end());
   const std::string extension(entry.extension.begin(), entry.extension.end());
-  return columns(number) + ". " + withoutBit7(name) + "." + withoutBit7(extension) + columns((entry.length + 7u) / 8u) +
-         "k    > <\b\b";
+  return memberLine(number, withoutBit7(name), withoutBit7(extension), (entry.length + 7u) / 8u);
 }
 
-std::string memberLine(unsigned number, std::string_view fileName, uint16_t records) {
-  return memberLine(number, LbrEntry::named(fileName, 0, records));
+std::string entryLine(unsigned number, std::string_view fileName, uint16_t records) {
+  return entryLine(number, LbrEntry::named(fileName, 0, records));
 }
 
 Bytes inRecords(Bytes data, uint8_t pad = kCpmEof) {
@@ -116,9 +99,9 @@ Expected endsAfter(std::string console, int status = 0) {
   return e;
 }
 
-Expected presented(std::string summaryLine, std::string first, std::string next) {
+Expected presented(std::string summary, std::string first, std::string next) {
   Expected e;
-  e.summary = std::move(summaryLine);
+  e.summary = std::move(summary);
   e.first = std::move(first);
   e.next = std::move(next);
   return e;
@@ -129,8 +112,8 @@ Expected presented(std::string summaryLine, std::string first, std::string next)
 Expected unreadable(Expected e) {
   e.view = {"", {}};
   e.page = {"", {}};
-  e.extract = {kPrompt, {}};
-  e.quick = {kPrompt + "\r\n", {}};
+  e.extract = {kDestinationPrompt, {}};
+  e.quick = {kDestinationPrompt + "\r\n", {}};
   return e;
 }
 
@@ -141,9 +124,9 @@ Expected plain(Expected e, const std::optional<std::string>& madeAs, const Bytes
   const std::string made = madeAs ? kDone : kCannotMake;
   const Files files = madeAs ? Files{{*madeAs, records}} : Files{};
   e.view = {"\r\n\r\n" + text, {}};
-  e.page = {"\r\n\r\n" + kNotice + text, {}};
-  e.extract = {kPrompt + "\r\n\r\n" + made, files};
-  e.quick = {kPrompt + "\r\n" + made, files};
+  e.page = {"\r\n\r\n" + kPagingNotice + text, {}};
+  e.extract = {kDestinationPrompt + "\r\n\r\n" + made, files};
+  e.quick = {kDestinationPrompt + "\r\n" + made, files};
   return e;
 }
 
@@ -162,15 +145,15 @@ Expected unsqueezed(Expected e, const std::string& quickName, const Bytes& membe
   const std::string failure = end == End::NoRoom ? kNoRoom : end == End::BadTree ? kBadTree : "";
   const std::string shown = onScreen(decoded) + failure;
   e.view = {stored + "\r\n\r\n" + shown, {}};
-  e.page = {stored + "\r\n" + kNotice + shown, {}};
+  e.page = {stored + "\r\n" + kPagingNotice + shown, {}};
   if (madeAs) {
     // Bytes gathered before a failure or a premature end are never written.
-    e.extract = {kPrompt + stored + "\r\n\r\n" + (end == End::Done ? kDone : failure),
+    e.extract = {kDestinationPrompt + stored + "\r\n\r\n" + (end == End::Done ? kDone : failure),
                  {{*madeAs, end == End::Done ? decoded : Bytes{}}}};
   } else {
-    e.extract = {kPrompt + stored + "\r\n\r\n" + kCannotMake, {}};
+    e.extract = {kDestinationPrompt + stored + "\r\n\r\n" + kCannotMake, {}};
   }
-  e.quick = {kPrompt + "\r\n" + kDone, {{quickName, inRecords(member)}}};
+  e.quick = {kDestinationPrompt + "\r\n" + kDone, {{quickName, inRecords(member)}}};
   return e;
 }
 
@@ -195,8 +178,8 @@ Bytes withNext(std::string_view fileName, const Bytes& member) {
 }
 
 Expected firstOfTwo(std::string_view fileName, const Bytes& member) {
-  return presented(summary(4, 1), memberLine(1, fileName, recordsOf(member)),
-                   memberLine(2, "NEXT.TXT", recordsOf(kNext)));
+  return presented(summaryLine(4, 1), entryLine(1, fileName, recordsOf(member)),
+                   entryLine(2, "NEXT.TXT", recordsOf(kNext)));
 }
 
 // A text of exactly n bytes without a 0x1A: numbered lines of 40 bytes.
@@ -439,56 +422,58 @@ HostileCase storedNameCase(const char* name, std::string_view stored, const std:
 HostileCase directoryNameCase(const char* name, const LbrEntry& entry, const std::optional<std::string>& madeAs) {
   return {
       name, [entry] { return LbrWriter().entry(entry).member("NEXT.TXT", kNext).build(); },
-      plain(presented(summary(4, 1), memberLine(1, entry), memberLine(2, "NEXT.TXT", 1)), madeAs, inRecords(kNext))};
+      plain(presented(summaryLine(4, 1), entryLine(1, entry), entryLine(2, "NEXT.TXT", 1)), madeAs, inRecords(kNext))};
 }
 
 std::vector<HostileCase> corpus() {
   std::vector<HostileCase> all;
 
   // Directories
-  all.push_back({"EmptyFile", [] { return Bytes{}; }, endsAfter("Premature End of File", 1)});
-  all.push_back({"EndsInsideEntryZero", endsInsideEntryZero, endsAfter(summary(4, 3) + "\r\n")});
+  all.push_back({"EmptyFile", [] { return Bytes{}; }, endsAfter(kPrematureEnd, 1)});
+  all.push_back({"EndsInsideEntryZero", endsInsideEntryZero, endsAfter(summaryLine(4, 3) + "\r\n")});
   {
     const Bytes library = endsInsideItsDirectory();
     all.push_back({"EndsInsideItsDirectory", endsInsideItsDirectory,
-                   plain(presented(summary(8, 2), memberLine(1, "DIR.BIN", 2), memberLine(2, "A.TXT", 1)), "DIR.BIN",
+                   plain(presented(summaryLine(8, 2), entryLine(1, "DIR.BIN", 2), entryLine(2, "A.TXT", 1)), "DIR.BIN",
                          concat({library, Bytes(2 * kLbrRecordSize - library.size(), 0x00)}))});
   }
-  all.push_back({"DirectoryLength0", [] { return withDirectoryLength(0); }, endsAfter(summary(0, 0) + "\r\n")});
+  all.push_back({"DirectoryLength0", [] { return withDirectoryLength(0); }, endsAfter(summaryLine(0, 0) + "\r\n")});
   // 4 x 16,384 slots are 0 in 16 bits.
-  all.push_back({"DirectoryLength16384", [] { return withDirectoryLength(16384); }, endsAfter(summary(0, 0) + "\r\n")});
+  all.push_back(
+      {"DirectoryLength16384", [] { return withDirectoryLength(16384); }, endsAfter(summaryLine(0, 0) + "\r\n")});
   // 4 x 65,535 slots are 65,532 in 16 bits; the members' records and the
   // never-used rest of the claimed directory are walked as slots.
   all.push_back({"DirectoryLength65535", [] { return withDirectoryLength(65535); },
-                 plain(presented(summary(65532, 65529), memberLine(1, "NOTE.TXT", 1), memberLine(2, "NEXT.TXT", 1)),
+                 plain(presented(summaryLine(65532, 65529), entryLine(1, "NOTE.TXT", 1), entryLine(2, "NEXT.TXT", 1)),
                        "NOTE.TXT", inRecords(kNote))});
-  all.push_back({"AllZeroBytes", allZeroBytes, endsAfter(summary(0, 0) + "\r\n")});
+  all.push_back({"AllZeroBytes", allZeroBytes, endsAfter(summaryLine(0, 0) + "\r\n")});
   {
     const LbrEntry zero = rawEntry(std::string(8, '\0'), std::string(3, '\0'), 0, 0);
     all.push_back({"ZeroBytesBehindTheLength", zeroEntries,
-                   unreadable(presented(summary(4, 0), memberLine(1, zero), memberLine(2, zero)))});
+                   unreadable(presented(summaryLine(4, 0), entryLine(1, zero), entryLine(2, zero)))});
   }
   all.push_back(
       {"LongDirectoryEndingInsideIt", longDirectoryEndingInsideIt,
-       plain(presented(summary(1200, 1198), memberLine(1, "FAR.TXT", 1), "\r\n" + memberLine(1, "FAR.TXT", 1)),
+       plain(presented(summaryLine(1200, 1198), entryLine(1, "FAR.TXT", 1), "\r\n" + entryLine(1, "FAR.TXT", 1)),
              "FAR.TXT", inRecords(kNote))});
   // After V in the last slot the same member comes again, not a new pass.
   all.push_back(
       {"MemberInTheLastSlotPastTheFirstWindow", memberInTheLastSlotPastTheFirstWindow,
-       plain(presented(summary(436, 435), memberLine(1, "LAST.TXT", 1), "\r\n" + memberLine(1, "LAST.TXT", 1)),
+       plain(presented(summaryLine(436, 435), entryLine(1, "LAST.TXT", 1), "\r\n" + entryLine(1, "LAST.TXT", 1)),
              "LAST.TXT", inRecords(kNote))});
 
   // Where the members lie
-  all.push_back({"IndexPastTheEnd", indexPastTheEnd,
-                 unreadable(presented(summary(4, 0), memberLine(1, "PAST.TXT", 4), memberLine(2, "TOP.TXT", 65535)))});
+  all.push_back(
+      {"IndexPastTheEnd", indexPastTheEnd,
+       unreadable(presented(summaryLine(4, 0), entryLine(1, "PAST.TXT", 4), entryLine(2, "TOP.TXT", 65535)))});
   all.push_back(
       {"LengthRunsPastTheEnd", runsPastTheEnd,
-       plain(presented(summary(4, 2), memberLine(1, "LONG.TXT", 65535), "\r\n" + memberLine(1, "LONG.TXT", 65535)),
+       plain(presented(summaryLine(4, 2), entryLine(1, "LONG.TXT", 65535), "\r\n" + entryLine(1, "LONG.TXT", 65535)),
              "LONG.TXT", concat({textOf(200), Bytes(56, 0x00)}))});
   {
     const Bytes library = overlappingMembers();
     all.push_back({"OverlappingMembers", overlappingMembers,
-                   plain(presented(summary(4, 0), memberLine(1, "ALL.BIN", 3), memberLine(2, "A.TXT", 1)), "ALL.BIN",
+                   plain(presented(summaryLine(4, 0), entryLine(1, "ALL.BIN", 3), entryLine(2, "A.TXT", 1)), "ALL.BIN",
                          Bytes(library.begin(), library.begin() + 3 * kLbrRecordSize))});
   }
 
@@ -511,7 +496,7 @@ std::vector<HostileCase> corpus() {
     const Bytes library = directoryThatIsSqueezed();
     const Bytes self(library.begin(), library.begin() + kLbrRecordSize);
     all.push_back({"DirectoryThatIsASqueezedMember", directoryThatIsSqueezed,
-                   unsqueezed(presented(summary(4, 1), memberLine(1, "SELF.BIN", 1), memberLine(2, "NEXT.TXT", 1)),
+                   unsqueezed(presented(summaryLine(4, 1), entryLine(1, "SELF.BIN", 1), entryLine(2, "NEXT.TXT", 1)),
                               "SELF.BIN", self, "DIR.SQ", "DIR.SQ", {}, End::BadTree)});
   }
   {
@@ -521,8 +506,8 @@ std::vector<HostileCase> corpus() {
     Expected e = firstOfTwo("SQ.TQT", records);
     e.view = {shown, {}};
     e.page = {shown, {}};
-    e.extract = {kPrompt + shown, {}};
-    e.quick = {kPrompt + "\r\n" + kDone, {{"SQ.TQT", records}}};
+    e.extract = {kDestinationPrompt + shown, {}};
+    e.quick = {kDestinationPrompt + "\r\n" + kDone, {{"SQ.TQT", records}}};
     all.push_back({"StoredNameWithoutItsZero", [records] { return withNext("SQ.TQT", records); }, e});
   }
 
@@ -596,13 +581,12 @@ const Bytes& bannerAndMenu() {
   static const Bytes prefix = [] {
     TempDir empty;
     const RunResult r = runProgram(zobrixExe(), {"NOSUCH"}, {}, empty.path(), {{"ZOBRIX_DRIVE_A", ""}});
-    const std::string notFound = "Library file not found";
     const std::string out = bytesToString(r.out);
-    if (out.size() < notFound.size() || out.compare(out.size() - notFound.size(), notFound.size(), notFound) != 0) {
-      ADD_FAILURE() << "a missing library should end with \"" << notFound << "\": " << r;
+    if (out.size() < kNotFound.size() || out.compare(out.size() - kNotFound.size(), kNotFound.size(), kNotFound) != 0) {
+      ADD_FAILURE() << "a missing library should end with \"" << kNotFound << "\": " << r;
       return r.out;
     }
-    return Bytes(r.out.begin(), r.out.end() - static_cast<std::ptrdiff_t>(notFound.size()));
+    return Bytes(r.out.begin(), r.out.end() - static_cast<std::ptrdiff_t>(kNotFound.size()));
   }();
   return prefix;
 }

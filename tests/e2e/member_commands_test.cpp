@@ -17,42 +17,12 @@
 #include "support/lbr_writer.h"
 #include "support/process_runner.h"
 #include "support/squeezer.h"
+#include "support/transcript.h"
 
 namespace zobrix::testing {
 namespace {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
-
-const char kCmdPrompt[] = "\r\nEnter destination drive A: to P: (CR=default): ";
-const char kCmdNotice[] = "CTL-X cancels, SPACE advances a line, RETURN advances a page\r\n\n";
-const char kCmdDone[] = "DONE.\r\n";
-const char kCmdMakeError[] = "Error making output file";
-
-std::string cmdColumns(unsigned number) {
-  const std::string text = std::to_string(number);
-  return std::string(5 - text.size(), ' ') + text;
-}
-
-unsigned cmdKilobytes(std::size_t bytes) {
-  const std::size_t records = (bytes + kLbrRecordSize - 1) / kLbrRecordSize;
-  return static_cast<unsigned>((records + 7) / 8);
-}
-
-// The member line as the cycle writes it, up to the key.
-std::string cmdLine(unsigned number, std::string_view name, std::string_view extension, std::size_t dataBytes) {
-  return cmdColumns(number) + ". " + std::string(name) + std::string(8 - name.size(), ' ') + "." +
-         std::string(extension) + std::string(3 - extension.size(), ' ') + cmdColumns(cmdKilobytes(dataBytes)) +
-         "k    > <\b\b";
-}
-
-// Everything after the summary line and the empty line that follows it.
-Bytes cmdAfterSummary(const Bytes& out) {
-  const std::string text = bytesToString(out);
-  const std::size_t at = text.find("; free slots:");
-  if (at == std::string::npos) return out;
-  const std::size_t end = std::min(at + std::string("; free slots:").size() + 5 + 4, out.size());
-  return Bytes(out.begin() + static_cast<std::ptrdiff_t>(end), out.end());
-}
 
 Bytes padded(Bytes data, std::uint8_t pad = kCpmEof) {
   data.resize((data.size() + kLbrRecordSize - 1) / kLbrRecordSize * kLbrRecordSize, pad);
@@ -70,6 +40,8 @@ Bytes cmdBinary(std::size_t n) {
 
 const Bytes kNoteText = crlfText({"A short note.", "Second line of it.", "", "The end."});
 const Bytes kNextText = crlfText({"next"});
+// NEXT.TXT stands second in most libraries here: its line after a command.
+const std::string kNextLine = memberLine(2, "NEXT", "TXT", kilobytesOf(kNextText.size()));
 
 class MemberCommandsE2e : public ::testing::Test {
  protected:
@@ -117,25 +89,25 @@ TEST_P(MemberCommandsTranscript, ShowsExactlyThis) {
   const Bytes library = LbrWriter().member(name, member).member("NEXT.TXT", kNextText).build();
   const RunResult r = run(library, std::string(c.keys) + "X", true, plainBuild ? zobrixPlainExe() : zobrixExe());
 
-  const std::string first = cmdLine(1, "NOTE", c.squeezed ? "TQT" : "TXT", member.size());
-  const std::string next = c.again ? first : cmdLine(2, "NEXT", "TXT", kNextText.size());
-  EXPECT_TRUE(sameBytes(toBytes(first + c.keys[0] + "  " + c.shown + "\r\n" + next + "X  "), cmdAfterSummary(r.out)));
+  const std::string first = memberLine(1, "NOTE", c.squeezed ? "TQT" : "TXT", kilobytesOf(member.size()));
+  const std::string next = c.again ? first : kNextLine;
+  EXPECT_TRUE(sameBytes(toBytes(first + c.keys[0] + "  " + c.shown + "\r\n" + next + "X  "), afterSummary(r.out)));
 }
 
 const std::string kNote = bytesToString(kNoteText);
 
 const TranscriptCase kTranscripts[] = {
-    {"QuickWithReturn", false, "Q\r", false, std::string(kCmdPrompt) + "\r\n" + kCmdDone},
-    {"QuickToDriveB", false, "QB", false, std::string(kCmdPrompt) + "B\r\n" + kCmdDone},
-    {"QuickOnSqueezedShowsNoStoredName", true, "Q\r", false, std::string(kCmdPrompt) + "\r\n" + kCmdDone},
-    {"ExtractNotSqueezed", false, "E\r", false, std::string(kCmdPrompt) + "\r\n\r\n" + kCmdDone},
-    {"ExtractSqueezed", true, "E\r", false, std::string(kCmdPrompt) + "  unsqueezing -> NOTE.TXT\r\n\r\n" + kCmdDone},
+    {"QuickWithReturn", false, "Q\r", false, kDestinationPrompt + "\r\n" + kDone},
+    {"QuickToDriveB", false, "QB", false, kDestinationPrompt + "B\r\n" + kDone},
+    {"QuickOnSqueezedShowsNoStoredName", true, "Q\r", false, kDestinationPrompt + "\r\n" + kDone},
+    {"ExtractNotSqueezed", false, "E\r", false, kDestinationPrompt + "\r\n\r\n" + kDone},
+    {"ExtractSqueezed", true, "E\r", false, kDestinationPrompt + kUnsqueezing + "NOTE.TXT\r\n\r\n" + kDone},
     {"ExtractSqueezedToLowerCaseB", true, "Eb", false,
-     std::string(kCmdPrompt) + "B  unsqueezing -> NOTE.TXT\r\n\r\n" + kCmdDone},
+     kDestinationPrompt + "B" + kUnsqueezing + "NOTE.TXT\r\n\r\n" + kDone},
     {"ViewNotSqueezed", false, "V", true, "\r\n\r\n" + kNote},
-    {"PageNotSqueezed", false, "P", true, std::string("\r\n\r\n") + kCmdNotice + kNote},
-    {"ViewSqueezed", true, "V", true, "  unsqueezing -> NOTE.TXT\r\n\r\n" + kNote},
-    {"PageSqueezed", true, "P", true, std::string("  unsqueezing -> NOTE.TXT\r\n") + kCmdNotice + kNote},
+    {"PageNotSqueezed", false, "P", true, "\r\n\r\n" + kPagingNotice + kNote},
+    {"ViewSqueezed", true, "V", true, kUnsqueezing + "NOTE.TXT\r\n\r\n" + kNote},
+    {"PageSqueezed", true, "P", true, kUnsqueezing + "NOTE.TXT\r\n" + kPagingNotice + kNote},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, MemberCommandsTranscript,
@@ -172,7 +144,7 @@ TEST_P(MemberCommandsFiles, WriteThisFileAndNoOther) {
   ASSERT_EQ(filesOnA(), expectedA) << r;
   ASSERT_EQ(filesOnB(), expectedB) << r;
   EXPECT_TRUE(sameBytes(c.contents, dir_.read(c.onB ? std::string("b/") + c.fileName : c.fileName)));
-  EXPECT_NE(bytesToString(r.out).find(kCmdDone), std::string::npos) << r;
+  EXPECT_NE(bytesToString(r.out).find(kDone), std::string::npos) << r;
 }
 
 Bytes markTheOtherWayRound() { return concat({{0xFF, 0x76}, toBytes("not squeezed")}); }
@@ -209,14 +181,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, MemberCommandsFiles, ::testing::ValuesIn(kFileCa
 
 TEST_F(MemberCommandsE2e, ZeroLengthMemberCreatesNoFileAndSaysNothing) {
   const Bytes library = LbrWriter().member("EMPTY.TXT", {}).member("NEXT.TXT", kNextText).build();
-  const std::string line = cmdLine(1, "EMPTY", "TXT", 0);
-  const std::string next = cmdLine(2, "NEXT", "TXT", kNextText.size());
+  const std::string line = memberLine(1, "EMPTY", "TXT", kilobytesOf(0));
+  const std::string next = memberLine(2, "NEXT", "TXT", kilobytesOf(kNextText.size()));
   // Q writes its line end before the first byte is asked for; E asks at once.
   const std::pair<std::string, std::string> cases[] = {{"Q", "\r\n"}, {"E", ""}};
   for (const auto& [key, shown] : cases) {
     const RunResult r = run(library, key + "\rX", true);
     EXPECT_TRUE(
-        sameBytes(toBytes(line + key + "  " + kCmdPrompt + shown + "\r\n" + next + "X  "), cmdAfterSummary(r.out)))
+        sameBytes(toBytes(line + key + "  " + kDestinationPrompt + shown + "\r\n" + next + "X  "), afterSummary(r.out)))
         << key;
     EXPECT_EQ(filesOnA(), (std::vector<std::string>{"TEST.LBR", "b"})) << key;
   }
@@ -248,17 +220,17 @@ TEST_F(MemberCommandsE2e, UnmappedDriveCannotTakeTheFile) {
     std::string shown;
   };
   const Case cases[] = {
-      {"QC", false, std::string(kCmdPrompt) + "C\r\n" + kCmdMakeError},
-      {"EC", false, std::string(kCmdPrompt) + "C\r\n\r\n" + kCmdMakeError},
-      {"EC", true, std::string(kCmdPrompt) + "C  unsqueezing -> NOTE.TXT\r\n\r\n" + kCmdMakeError},
+      {"QC", false, kDestinationPrompt + "C\r\n" + kCannotMake},
+      {"EC", false, kDestinationPrompt + "C\r\n\r\n" + kCannotMake},
+      {"EC", true, kDestinationPrompt + "C" + kUnsqueezing + "NOTE.TXT\r\n\r\n" + kCannotMake},
   };
   for (const Case& c : cases) {
     const Bytes member = c.squeezed ? squeeze(kNoteText, "NOTE.TXT") : kNoteText;
     const Bytes library = LbrWriter().member("NOTE.TQT", member).member("NEXT.TXT", kNextText).build();
     const RunResult r = run(library, std::string(c.keys) + "X");
-    const std::string expected = cmdLine(1, "NOTE", "TQT", member.size()) + c.keys[0] + "  " + c.shown + "\r\n" +
-                                 cmdLine(2, "NEXT", "TXT", kNextText.size()) + "X  ";
-    EXPECT_TRUE(sameBytes(toBytes(expected), cmdAfterSummary(r.out))) << c.keys << (c.squeezed ? " squeezed" : "");
+    const std::string expected = memberLine(1, "NOTE", "TQT", kilobytesOf(member.size())) + c.keys[0] + "  " + c.shown +
+                                 "\r\n" + kNextLine + "X  ";
+    EXPECT_TRUE(sameBytes(toBytes(expected), afterSummary(r.out))) << c.keys << (c.squeezed ? " squeezed" : "");
     EXPECT_EQ(filesOnA(), std::vector<std::string>{"TEST.LBR"});
   }
 }
@@ -274,9 +246,9 @@ TEST_F(MemberCommandsE2e, DestinationKeyOtherThanReturnOrAToPDropsTheCommand) {
   for (const char* command : {"E", "Q"}) {
     for (const Case& c : cases) {
       const RunResult r = run(library, command + c.key + "X", true);
-      const std::string expected = cmdLine(1, "NOTE", "TXT", kNoteText.size()) + command + "  " + kCmdPrompt + c.echo +
-                                   "\r\n" + cmdLine(2, "NEXT", "TXT", kNextText.size()) + "X  ";
-      EXPECT_TRUE(sameBytes(toBytes(expected), cmdAfterSummary(r.out))) << command << " " << escaped(c.key);
+      const std::string expected = memberLine(1, "NOTE", "TXT", kilobytesOf(kNoteText.size())) + command + "  " +
+                                   kDestinationPrompt + c.echo + "\r\n" + kNextLine + "X  ";
+      EXPECT_TRUE(sameBytes(toBytes(expected), afterSummary(r.out))) << command << " " << escaped(c.key);
       EXPECT_EQ(filesOnA(), (std::vector<std::string>{"TEST.LBR", "b"})) << command << " " << escaped(c.key);
       EXPECT_TRUE(filesOnB().empty()) << command << " " << escaped(c.key);
     }
@@ -298,10 +270,10 @@ TEST_F(MemberCommandsE2e, NodeCount257IsAccepted) {
   const std::string toLast(256, '0');
   const Bytes member = squeezedMember("BIG.TXT", chainOf(257), packBits("1 01 " + toLast + "1 " + toLast + "0"));
   const RunResult r = run(LbrWriter().member("BIG.TQT", member).build(), "E\rX");
+  const std::string line = memberLine(1, "BIG", "TQT", kilobytesOf(member.size()));
   EXPECT_TRUE(sameBytes(
-      toBytes(cmdLine(1, "BIG", "TQT", member.size()) + "E  " + kCmdPrompt + "  unsqueezing -> BIG.TXT\r\n\r\n" +
-              kCmdDone + "\r\n\r\n" + cmdLine(1, "BIG", "TQT", member.size()) + "X  "),
-      cmdAfterSummary(r.out)));
+      toBytes(line + "E  " + kDestinationPrompt + kUnsqueezing + "BIG.TXT\r\n\r\n" + kDone + "\r\n\r\n" + line + "X  "),
+      afterSummary(r.out)));
   EXPECT_TRUE(sameBytes(Bytes{0x00, 0x01, 'Z'}, dir_.read("BIG.TXT")));
 }
 
@@ -309,10 +281,9 @@ TEST_F(MemberCommandsE2e, NodeCount258HasNoRoomAndLeavesAnEmptyFile) {
   const Bytes member = squeezedMember("BIG.TXT", chainOf(258), Bytes(80, 0x00));
   const Bytes library = LbrWriter().member("BIG.TQT", member).member("NEXT.TXT", kNextText).build();
   const RunResult r = run(library, "E\rX");
-  EXPECT_TRUE(sameBytes(toBytes(cmdLine(1, "BIG", "TQT", member.size()) + "E  " + kCmdPrompt +
-                                "  unsqueezing -> BIG.TXT\r\n\r\nNo room for Huffman tree\r\n\r\n" +
-                                cmdLine(2, "NEXT", "TXT", kNextText.size()) + "X  "),
-                        cmdAfterSummary(r.out)));
+  EXPECT_TRUE(sameBytes(toBytes(memberLine(1, "BIG", "TQT", kilobytesOf(member.size())) + "E  " + kDestinationPrompt +
+                                kUnsqueezing + "BIG.TXT\r\n\r\n" + kNoRoom + "\r\n" + kNextLine + "X  "),
+                        afterSummary(r.out)));
   ASSERT_TRUE(dir_.exists("BIG.TXT"));
   EXPECT_TRUE(dir_.read("BIG.TXT").empty());
 }
@@ -321,10 +292,10 @@ TEST_F(MemberCommandsE2e, StoredNameWithHighBytesIsShownWithoutBit7AndSpelledInU
   // 0x82 is e acute and 0xE1 sharp s in code page 437.
   const Bytes member = squeeze(kNoteText, "CAF\x82\xE1.TXT");
   const RunResult r = run(LbrWriter().member("CAFE.TQT", member).build(), "E\rX");
-  EXPECT_TRUE(sameBytes(toBytes(cmdLine(1, "CAFE", "TQT", member.size()) + "E  " + kCmdPrompt +
-                                "  unsqueezing -> CAF\x02\x61.TXT\r\n\r\n" + kCmdDone + "\r\n\r\n" +
-                                cmdLine(1, "CAFE", "TQT", member.size()) + "X  "),
-                        cmdAfterSummary(r.out)));
+  const std::string line = memberLine(1, "CAFE", "TQT", kilobytesOf(member.size()));
+  EXPECT_TRUE(sameBytes(toBytes(line + "E  " + kDestinationPrompt + kUnsqueezing + "CAF\x02\x61.TXT\r\n\r\n" + kDone +
+                                "\r\n\r\n" + line + "X  "),
+                        afterSummary(r.out)));
   EXPECT_EQ(filesOnA(), (std::vector<std::string>{"CAF\xC3\xA9\xC3\x9F.TXT", "TEST.LBR"}));
   EXPECT_TRUE(sameBytes(kNoteText, dir_.read("CAF\xC3\xA9\xC3\x9F.TXT")));
 }
@@ -354,10 +325,10 @@ TEST_F(MemberCommandsE2e, StoredNameCannotSteerThePath) {
     std::filesystem::remove_all(dir_.file("b"));
     const Bytes member = squeeze(kNoteText, c.stored);
     const RunResult r = run(LbrWriter().member("PATH.TQT", member).build(), "EBX", true);
-    const std::string line = cmdLine(1, "PATH", "TQT", member.size());
-    EXPECT_TRUE(sameBytes(toBytes(line + "E  " + kCmdPrompt + "B  unsqueezing -> " + c.stored + "\r\n\r\n" +
-                                  (c.file.empty() ? kCmdMakeError : kCmdDone) + "\r\n\r\n" + line + "X  "),
-                          cmdAfterSummary(r.out)))
+    const std::string line = memberLine(1, "PATH", "TQT", kilobytesOf(member.size()));
+    EXPECT_TRUE(sameBytes(toBytes(line + "E  " + kDestinationPrompt + "B" + kUnsqueezing + c.stored + "\r\n\r\n" +
+                                  (c.file.empty() ? kCannotMake : kDone) + "\r\n\r\n" + line + "X  "),
+                          afterSummary(r.out)))
         << c.stored;
     EXPECT_EQ(filesOnA(), (std::vector<std::string>{"TEST.LBR", "b"})) << c.stored;
     EXPECT_EQ(dir_.entries("b"), std::vector<std::string>{"c"}) << c.stored;
@@ -374,10 +345,10 @@ TEST_F(MemberCommandsE2e, StoredNameOfTheLibraryItselfIsRefused) {
   const Bytes member = squeeze(kNoteText, "TEST.LBR");
   const Bytes library = LbrWriter().member("SELF.TQT", member).build();
   const RunResult r = run(library, "E\rX");
-  const std::string line = cmdLine(1, "SELF", "TQT", member.size());
-  EXPECT_TRUE(sameBytes(toBytes(line + "E  " + kCmdPrompt + "  unsqueezing -> TEST.LBR\r\n\r\n" + kCmdMakeError +
+  const std::string line = memberLine(1, "SELF", "TQT", kilobytesOf(member.size()));
+  EXPECT_TRUE(sameBytes(toBytes(line + "E  " + kDestinationPrompt + kUnsqueezing + "TEST.LBR\r\n\r\n" + kCannotMake +
                                 "\r\n\r\n" + line + "X  "),
-                        cmdAfterSummary(r.out)));
+                        afterSummary(r.out)));
   EXPECT_TRUE(sameBytes(library, dir_.read("TEST.LBR")));
 }
 
@@ -386,10 +357,9 @@ TEST_F(MemberCommandsE2e, SqueezedMemberEndingInsideItsNodeTableEndsQuietly) {
   const Bytes member = concat({squeezedHeader("CUT.TXT", 200), Bytes(40, 0x00)});
   const Bytes library = LbrWriter().member("CUT.TQT", member).member("NEXT.TXT", kNextText).build();
   const RunResult r = run(library, "E\rX");
-  EXPECT_TRUE(sameBytes(
-      toBytes(cmdLine(1, "CUT", "TQT", member.size()) + "E  " + kCmdPrompt + "  unsqueezing -> CUT.TXT\r\n\r\n" +
-              "\r\n" + cmdLine(2, "NEXT", "TXT", kNextText.size()) + "X  "),
-      cmdAfterSummary(r.out)));
+  EXPECT_TRUE(sameBytes(toBytes(memberLine(1, "CUT", "TQT", kilobytesOf(member.size())) + "E  " + kDestinationPrompt +
+                                kUnsqueezing + "CUT.TXT\r\n\r\n" + "\r\n" + kNextLine + "X  "),
+                        afterSummary(r.out)));
   ASSERT_TRUE(dir_.exists("CUT.TXT")) << "the file is made before the node count is read";
   EXPECT_TRUE(dir_.read("CUT.TXT").empty());
 }
@@ -404,9 +374,9 @@ TEST_F(MemberCommandsE2e, FullDiskSaysSoAndTheNextMemberIsPresented) {
     std::string shown;
   };
   const Case cases[] = {
-      {"QB", "NOTE.TXT", false, std::string(kCmdPrompt) + "B\r\n"},
-      {"EB", "NOTE.TXT", false, std::string(kCmdPrompt) + "B\r\n\r\n"},
-      {"EB", "NOTE.TQT", true, std::string(kCmdPrompt) + "B  unsqueezing -> NOTE.TXT\r\n\r\n"},
+      {"QB", "NOTE.TXT", false, kDestinationPrompt + "B\r\n"},
+      {"EB", "NOTE.TXT", false, kDestinationPrompt + "B\r\n\r\n"},
+      {"EB", "NOTE.TQT", true, kDestinationPrompt + "B" + kUnsqueezing + "NOTE.TXT\r\n\r\n"},
   };
   std::filesystem::create_directories(dir_.file("full"));
   std::filesystem::create_symlink("/dev/full", dir_.file("full/NOTE.TXT"));
@@ -415,10 +385,9 @@ TEST_F(MemberCommandsE2e, FullDiskSaysSoAndTheNextMemberIsPresented) {
     const Bytes library = LbrWriter().member(c.memberName, member).member("NEXT.TXT", kNextText).build();
     const RunResult r = run(library, std::string(c.keys) + "X", true);
     const std::string name = c.squeezed ? "TQT" : "TXT";
-    EXPECT_TRUE(sameBytes(toBytes(cmdLine(1, "NOTE", name, member.size()) + c.keys[0] + "  " + c.shown +
-                                  "Error writing to output file, disk may be full\r\n" +
-                                  cmdLine(2, "NEXT", "TXT", kNextText.size()) + "X  "),
-                          cmdAfterSummary(r.out)))
+    EXPECT_TRUE(sameBytes(toBytes(memberLine(1, "NOTE", name, kilobytesOf(member.size())) + c.keys[0] + "  " + c.shown +
+                                  kDiskFull + "\r\n" + kNextLine + "X  "),
+                          afterSummary(r.out)))
         << c.keys << " " << c.memberName;
   }
 }

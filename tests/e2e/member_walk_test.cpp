@@ -11,54 +11,22 @@
 #include "support/bytes.h"
 #include "support/lbr_writer.h"
 #include "support/process_runner.h"
+#include "support/transcript.h"
 
 namespace zobrix::testing {
 namespace {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
-const std::string kWalkBanner = "\r\nZOBRIX for MS-DOS, version 1.06, 10/12/86, Zandrovik\r\n";
-const std::string kWalkPrompt = "\r\nEnter destination drive A: to P: (CR=default): ";
-
-std::string walkMenu() {
-  const std::string bar(47, '\xC4');
-  return std::string("\r\n") +
-         "\t\xDA" + bar + "\xBF\r\n" +
-         "\t\xB3\t\t    COMMANDS\t\t\t\xB3\r\n" +
-         "\t\xB3\t\t\t\t\t\t\xB3\r\n" +
-         "\t\xB3\t ? - Display this menu\t\t\t\xB3\r\n" +
-         "\t\xB3\t E - Extract & unsqueeze a member\t\xB3\r\n" +
-         "\t\xB3\t Q - Quick extract w/o unsqueezing\t\xB3\r\n" +
-         "\t\xB3\t V - View a (viewable) member\t\t\xB3\r\n" +
-         "\t\xB3\t P - Page through a member\t\t\xB3\r\n" +
-         "\t\xB3\t X - Exit this program\t\t\t\xB3\r\n" +
-         "\t\xB3     Anything else skips to the next member\t\xB3\r\n" +
-         "\t\xC0" + bar + "\xD9\r\n";
-}
-
-std::string walkColumns(unsigned number) {
-  const std::string digits = std::to_string(number);
-  return std::string(5 - digits.size(), ' ') + digits;
-}
-
-// The member line up to the key. name8 and ext3 are the bytes as shown,
-// padded here with blanks to their fields.
-std::string memberLine(unsigned number, std::string name8, std::string ext3, unsigned kilobytes) {
-  name8.resize(8, ' ');
-  ext3.resize(3, ' ');
-  return walkColumns(number) + ". " + name8 + "." + ext3 + walkColumns(kilobytes) + "k    > <\b\b";
-}
-
 // What a skipping key leaves after the line: its echo, two blanks, the line end.
 std::string skipped(const std::string& echo) { return echo + "  \r\n"; }
 // X: the echo and two blanks, and no line end.
 const std::string kExited = "X  ";
 // ?: the menu, then the line end of the command.
-const std::string kMenuShown = "?  \r\n" + walkMenu() + "\r\n";
+const std::string kMenuShown = "?  \r\n" + framedMenu() + "\r\n";
 
 std::string walkHeader(unsigned slots, unsigned freeSlots) {
-  return kWalkBanner + "\r\n" + walkMenu() + "\r\nLibrary: A:TEST.LBR; maximum slots:" + walkColumns(slots) +
-         "; free slots:" + walkColumns(freeSlots) + "\r\n\r\n";
+  return banner() + "\r\n" + framedMenu() + summaryLine(slots, freeSlots);
 }
 
 Bytes walkText(const std::string& text) { return toBytes(text + "\r\n"); }
@@ -387,7 +355,7 @@ TEST_F(MemberWalk, ExtractDroppedAtTheDrivePromptGoesOnToTheNextMember) {
     const std::string key(1, static_cast<char>(command[0] & ~0x20));
     const std::string answer = command[1] >= 0x20 ? std::string(1, command[1]) : "";
     expectTranscript(r, 4, 1,
-                     memberLine(1, "A", "TXT", 1) + key + "  " + kWalkPrompt + answer + "\r\n" +
+                     memberLine(1, "A", "TXT", 1) + key + "  " + kDestinationPrompt + answer + "\r\n" +
                          memberLine(2, "B", "TXT", 1) + kExited);
     EXPECT_EQ(std::vector<std::string>{"TEST.LBR"}, dir_.entries()) << "a dropped command writes nothing";
   }

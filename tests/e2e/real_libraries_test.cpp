@@ -15,6 +15,7 @@
 
 #include "support/bytes.h"
 #include "support/process_runner.h"
+#include "support/transcript.h"
 
 namespace zobrix::testing {
 namespace {
@@ -159,7 +160,7 @@ class RealLibraryMembers : public ::testing::Test {
     ASSERT_TRUE(r.exitedNormally() && r.exitStatus == 0) << r;
     const std::string out = bytesToString(r.out);
     std::size_t done = 0;
-    for (std::size_t at = out.find("DONE.\r\n"); at != std::string::npos; at = out.find("DONE.\r\n", at + 1)) ++done;
+    for (std::size_t at = out.find(kDone); at != std::string::npos; at = out.find(kDone, at + 1)) ++done;
     EXPECT_EQ(done, expected.size()) << r;
 
     std::vector<std::string> names;

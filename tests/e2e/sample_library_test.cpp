@@ -7,6 +7,7 @@
 
 #include "support/bytes.h"
 #include "support/process_runner.h"
+#include "support/transcript.h"
 
 namespace zobrix::testing {
 namespace {
@@ -28,8 +29,8 @@ TEST(SampleLibrary, PagesItsLongTextAndUnsqueezesItsNotes) {
   RunResult run = runProgram(zobrixExe(), {"SAMPLE"}, toBytes(" P\x18 E\rX"), dir.path());
   ASSERT_EQ(0, run.exitStatus) << run;
   std::string out = bytesToString(run.out);
-  EXPECT_NE(std::string::npos, out.find("CTL-X cancels, SPACE advances a line, RETURN advances a page\r\n\n"));
-  EXPECT_NE(std::string::npos, out.find("  unsqueezing -> NOTES.TXT\r\n\r\nDONE.\r\n"));
+  EXPECT_NE(std::string::npos, out.find(kPagingNotice));
+  EXPECT_NE(std::string::npos, out.find(kUnsqueezing + "NOTES.TXT\r\n\r\n" + kDone));
   ASSERT_TRUE(dir.exists("NOTES.TXT"));
   EXPECT_EQ(30u, countLineFeeds(dir.read("NOTES.TXT")));
 }

@@ -19,60 +19,16 @@
 #include "support/lbr_writer.h"
 #include "support/process_runner.h"
 #include "support/squeezer.h"
+#include "support/transcript.h"
 
 namespace zobrix::testing {
 namespace {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
-const std::string kStartBanner = "\r\nZOBRIX for MS-DOS, version 1.06, 10/12/86, Zandrovik\r\n";
-const std::string kStartUsage =
-    "\tUSAGE: \"ZOBRIX [D:]LibraryName[.LBR]\"\r\n"
-    "\t   or  \"ZOBRIX D:\" if only one LBR on D:";
-
-// The framed build's block, line by line.
-std::string startFramedMenu() {
-  const std::string bar(47, '\xC4');
-  return std::string("\r\n") +
-         "\t\xDA" + bar + "\xBF\r\n" +
-         "\t\xB3\t\t    COMMANDS\t\t\t\xB3\r\n" +
-         "\t\xB3\t\t\t\t\t\t\xB3\r\n" +
-         "\t\xB3\t ? - Display this menu\t\t\t\xB3\r\n" +
-         "\t\xB3\t E - Extract & unsqueeze a member\t\xB3\r\n" +
-         "\t\xB3\t Q - Quick extract w/o unsqueezing\t\xB3\r\n" +
-         "\t\xB3\t V - View a (viewable) member\t\t\xB3\r\n" +
-         "\t\xB3\t P - Page through a member\t\t\xB3\r\n" +
-         "\t\xB3\t X - Exit this program\t\t\t\xB3\r\n" +
-         "\t\xB3     Anything else skips to the next member\t\xB3\r\n" +
-         "\t\xC0" + bar + "\xD9\r\n";
-}
-
-std::string startPlainMenu() {
-  return "\r\n"
-         "\t\t\tCOMMANDS:\r\n"
-         "\r\n"
-         "\t\t? - Display this menu\r\n"
-         "\t\tE - Extract & unsqueeze a member\r\n"
-         "\t\tQ - Quick extract w/o unsqueezing\r\n"
-         "\t\tV - View a (viewable) member\r\n"
-         "\t\tP - Page through a member\r\n"
-         "\t\tX - Exit this program\r\n"
-         "\t    Anything else skips to the next member\r\n";
-}
-
-std::string startColumns(unsigned number) {
-  const std::string digits = std::to_string(number);
-  return std::string(5 - digits.size(), ' ') + digits;
-}
-
-std::string startSummary(const std::string& libraryName, unsigned slots, unsigned freeSlots) {
-  return "\r\nLibrary: " + libraryName + "; maximum slots:" + startColumns(slots) +
-         "; free slots:" + startColumns(freeSlots) + "\r\n\r\n";
-}
-
 // Every library these tests open holds one member, M.TXT of one record, so
 // the run stops at its prompt when the keys run out.
-const std::string kStartMemberLine = "    1. M       .TXT    1k    > <\b\b";
+const std::string kStartMemberLine = memberLine(1, "M", "TXT", 1);
 
 // A library whose slot count (4 per directory record) tells which file was opened.
 Bytes startLibrary(std::uint16_t directoryRecords) {
@@ -82,7 +38,7 @@ Bytes startLibrary(std::uint16_t directoryRecords) {
 // What follows the menu when the library of that many directory records opened.
 std::string startOpened(const std::string& libraryName, std::uint16_t directoryRecords) {
   const unsigned slots = 4u * directoryRecords;
-  return startSummary(libraryName, slots, slots - 2) + kStartMemberLine;
+  return summaryLine(libraryName, slots, slots - 2) + kStartMemberLine;
 }
 
 // All sixteen drive variables removed, then the given ones set.
@@ -100,8 +56,8 @@ struct StartBuild {
 };
 
 const StartBuild kStartBuilds[] = {
-    {"Framed", zobrixExe, startFramedMenu},
-    {"Plain", zobrixPlainExe, startPlainMenu},
+    {"Framed", zobrixExe, framedMenu},
+    {"Plain", zobrixPlainExe, plainMenu},
 };
 
 class StartupBothBuilds : public ::testing::TestWithParam<StartBuild> {
@@ -109,15 +65,15 @@ class StartupBothBuilds : public ::testing::TestWithParam<StartBuild> {
   RunResult run(const std::vector<std::string>& args, const std::string& keys = "") {
     return runProgram(GetParam().exe(), args, toBytes(keys), dir_.path(), startDrives());
   }
-  std::string header() const { return kStartBanner + "\r\n" + GetParam().menu(); }
+  std::string header() const { return banner() + "\r\n" + GetParam().menu(); }
 
   TempDir dir_;
 };
 
-// The block sizes stated for the two builds: a check on the expected texts above.
+// The block sizes stated for the two builds: a check on the shared menu texts.
 TEST(StartupMenuText, FramedBlockIs402BytesAndPlainBlockIs247) {
-  EXPECT_EQ(402u, startFramedMenu().size());
-  EXPECT_EQ(247u, startPlainMenu().size());
+  EXPECT_EQ(402u, framedMenu().size());
+  EXPECT_EQ(247u, plainMenu().size());
 }
 
 TEST_P(StartupBothBuilds, NoArgumentPrintsBannerAndUsageAndEndsWithStatus2) {
@@ -125,7 +81,7 @@ TEST_P(StartupBothBuilds, NoArgumentPrintsBannerAndUsageAndEndsWithStatus2) {
   const RunResult r = run({}, "X");
   ASSERT_TRUE(r.exitedNormally()) << r;
   EXPECT_EQ(2, r.exitStatus);
-  EXPECT_TRUE(sameBytes(toBytes(kStartBanner + "\r\n" + kStartUsage + "\r\n"), r.out));
+  EXPECT_TRUE(sameBytes(toBytes(banner() + "\r\n" + kUsage + "\r\n"), r.out));
 }
 
 TEST_P(StartupBothBuilds, ArgumentPrintsBannerMenuSummaryAndFirstMemberThenEndsAtEndOfInput) {
@@ -140,7 +96,7 @@ TEST_P(StartupBothBuilds, MissingLibraryPrintsNotFoundAndNothingMore) {
   const RunResult r = run({"NOPE"}, "X");
   ASSERT_TRUE(r.exitedNormally()) << r;
   EXPECT_EQ(1, r.exitStatus);
-  EXPECT_TRUE(sameBytes(toBytes(header() + "Library file not found"), r.out));
+  EXPECT_TRUE(sameBytes(toBytes(header() + kNotFound), r.out));
 }
 
 TEST_P(StartupBothBuilds, EmptyLibraryFileIsPrematureEndOfFile) {
@@ -148,7 +104,7 @@ TEST_P(StartupBothBuilds, EmptyLibraryFileIsPrematureEndOfFile) {
   const RunResult r = run({"FOO"}, "X");
   ASSERT_TRUE(r.exitedNormally()) << r;
   EXPECT_EQ(1, r.exitStatus);
-  EXPECT_TRUE(sameBytes(toBytes(header() + "Premature End of File"), r.out));
+  EXPECT_TRUE(sameBytes(toBytes(header() + kPrematureEnd), r.out));
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, StartupBothBuilds, ::testing::ValuesIn(kStartBuilds),
@@ -248,10 +204,10 @@ TEST_P(StartupArgumentForms, OpensTheExpectedLibrary) {
 
   const RunResult r = runProgram(zobrixExe(), form.args, {}, dir.path(), startDrives(mapped));
   ASSERT_TRUE(r.exitedNormally()) << r;
-  const std::string header = kStartBanner + "\r\n" + startFramedMenu();
+  const std::string header = banner() + "\r\n" + framedMenu();
   if (form.shownName.empty()) {
     EXPECT_EQ(1, r.exitStatus);
-    EXPECT_TRUE(sameBytes(toBytes(header + "Library file not found"), r.out));
+    EXPECT_TRUE(sameBytes(toBytes(header + kNotFound), r.out));
   } else {
     EXPECT_EQ(0, r.exitStatus);
     EXPECT_TRUE(sameBytes(toBytes(header + startOpened(form.shownName, form.openedRecords)), r.out));

@@ -17,6 +17,7 @@
 #include "support/lbr_writer.h"
 #include "support/process_runner.h"
 #include "support/squeezer.h"
+#include "support/transcript.h"
 
 namespace zobrix::testing {
 namespace {
@@ -119,7 +120,7 @@ TEST_P(UnarCrossCheck, ExtractAndUnarGiveBackTheOriginal) {
 
   const RunResult ours = runProgram(zobrixExe(), {"TEST"}, toBytes("E\r"), dir.path(), {{"ZOBRIX_DRIVE_A", ""}});
   ASSERT_TRUE(ours.exitedNormally() && ours.exitStatus == 0) << ours;
-  ASSERT_NE(bytesToString(ours.out).find("  unsqueezing -> CASE.TXT\r\n\r\nDONE.\r\n"), std::string::npos) << ours;
+  ASSERT_NE(bytesToString(ours.out).find(kUnsqueezing + "CASE.TXT\r\n\r\n" + kDone), std::string::npos) << ours;
   ASSERT_TRUE(dir.exists("CASE.TXT")) << ours;
   const Bytes ourBytes = dir.read("CASE.TXT");
 

@@ -13,6 +13,7 @@
 #include "support/bytes.h"
 #include "support/fake_dos.h"
 #include "support/lbr_writer.h"
+#include "support/transcript.h"
 
 namespace zobrix::testing {
 namespace {
@@ -22,19 +23,10 @@ constexpr std::uint8_t kDriverMenuBytes[] = {'\r', '\n', 0xDA, 'm', 'e', 'n', 'u
 const MenuBlock kDriverMenu(kDriverMenuBytes, sizeof kDriverMenuBytes);
 const std::string kDriverMenuText(reinterpret_cast<const char*>(kDriverMenuBytes), sizeof kDriverMenuBytes);
 
-const std::string kDriverUsage =
-    "\tUSAGE: \"ZOBRIX [D:]LibraryName[.LBR]\"\r\n"
-    "\t   or  \"ZOBRIX D:\" if only one LBR on D:";
-
-std::string driverBanner(const std::string& systemName) {
-  return "\r\nZOBRIX for " + systemName + "DOS, version 1.06, 10/12/86, Zandrovik\r\n";
-}
-
 // Banner, menu and summary of the two-member library below.
-const std::string kDriverHeader = driverBanner("MS-") + "\r\n" + kDriverMenuText +
-                                  "\r\nLibrary: A:TEST.LBR; maximum slots:    4; free slots:    1\r\n\r\n";
-const std::string kDriverLineA = "    1. A       .TXT    1k    > <\b\b";
-const std::string kDriverLineB = "    2. B       .TXT    1k    > <\b\b";
+const std::string kDriverHeader = banner() + "\r\n" + kDriverMenuText + summaryLine(4, 1);
+const std::string kDriverLineA = memberLine(1, "A", "TXT", 1);
+const std::string kDriverLineB = memberLine(2, "B", "TXT", 1);
 
 Bytes driverLibrary() {
   return LbrWriter().member("A.TXT", toBytes("alpha\r\n")).member("B.TXT", toBytes("beta\r\n")).build();
@@ -83,7 +75,7 @@ TEST(DriverBanner, NamesConcurrentPcDosWhenVectorE0OffsetIsNonZeroElseMsDos) {
     FakeDos fake(std::vector<std::string>{});
     fake.vectorE0 = c.offset;
     EXPECT_EQ(kExitUsage, fake.run(kDriverMenu));
-    EXPECT_TRUE(sameBytes(toBytes(driverBanner(c.systemName) + "\r\n" + kDriverUsage + "\r\n"), fake.console));
+    EXPECT_TRUE(sameBytes(toBytes(banner(c.systemName) + "\r\n" + kUsage + "\r\n"), fake.console));
   }
 }
 
@@ -93,9 +85,8 @@ TEST(DriverBanner, ConcurrentPcBannerStandsBeforeTheMenuToo) {
   fake.vectorE0 = 0x1234;
   fake.keys = {'X'};
   EXPECT_EQ(kExitNormal, fake.run(kDriverMenu));
-  const std::string expected = driverBanner("Concurrent PC ") + "\r\n" + kDriverMenuText +
-                               "\r\nLibrary: A:TEST.LBR; maximum slots:    4; free slots:    1\r\n\r\n" +
-                               kDriverLineA + "X  ";
+  const std::string expected =
+      banner("Concurrent PC ") + "\r\n" + kDriverMenuText + summaryLine(4, 1) + kDriverLineA + "X  ";
   EXPECT_TRUE(sameBytes(toBytes(expected), fake.console));
 }
 
@@ -117,9 +108,9 @@ TEST(DriverExit, StatusTellsHowTheProgramEnded) {
       {"end of keys after a skip", {"TEST"}, driverLibrary(), "N", 0, kDriverLineA + "N  \r\n" + kDriverLineB},
       {"walk without members", {"TEST"}, LbrWriter().deleted("A.TXT", toBytes("a")).build(), "X", 0,
        "free slots:    3\r\n\r\n\r\n"},
-      {"missing library", {"NOPE"}, driverLibrary(), "X", 1, kDriverMenuText + "Library file not found"},
-      {"empty library", {"TEST"}, Bytes{}, "X", 1, kDriverMenuText + "Premature End of File"},
-      {"no argument", {}, driverLibrary(), "X", 2, kDriverUsage + "\r\n"},
+      {"missing library", {"NOPE"}, driverLibrary(), "X", 1, kDriverMenuText + kNotFound},
+      {"empty library", {"TEST"}, Bytes{}, "X", 1, kDriverMenuText + kPrematureEnd},
+      {"no argument", {}, driverLibrary(), "X", 2, kUsage + "\r\n"},
   };
   for (const Ending& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,7 +132,7 @@ TEST(DriverExit, LibraryThatCannotBeOpenedGivesOneLineWithNameAndReasonAndStatus
   EXPECT_EQ(kExitNoLibrary, fake.run(kDriverMenu));
 
   const std::string shown = fake.consoleText();
-  const std::string header = driverBanner("MS-") + "\r\n" + kDriverMenuText;
+  const std::string header = banner() + "\r\n" + kDriverMenuText;
   ASSERT_EQ(0u, shown.rfind(header, 0)) << escaped(shown);
   const std::string line = shown.substr(header.size());
   ASSERT_GE(line.size(), 2u) << escaped(shown);
@@ -237,8 +228,6 @@ TEST_F(DriverBreak, DuringTheMenuOfQuestionMarkCutsItShortAndPresentsTheSameMemb
 
 namespace zobrix::testing {
 namespace {
-
-const std::string kDestinationPrompt = "\r\nEnter destination drive A: to P: (CR=default): ";
 
 // E with RETURN at A, E with RETURN at B, then X. A break at any service
 // from the second prompt's first byte to its answer drops B's command, as an

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -21,6 +20,7 @@
 #include "support/fake_dos.h"
 #include "support/lbr_writer.h"
 #include "support/process_runner.h"
+#include "support/transcript.h"
 
 namespace zobrix::testing {
 namespace {
@@ -55,13 +55,6 @@ std::unique_ptr<Session> sessionWith(const Bytes& bytes, const std::vector<std::
   auto session = std::make_unique<Session>(arguments);
   session->fake.putFile('A', fileName, bytes);
   return session;
-}
-
-std::string summary(const std::string& name, unsigned slots, unsigned freeSlots) {
-  char line[128];
-  std::snprintf(line, sizeof line, "\r\nLibrary: %s; maximum slots:%5u; free slots:%5u\r\n\r\n", name.c_str(), slots,
-                freeSlots);
-  return line;
 }
 
 Bytes recordsOf(std::size_t records, unsigned seed) {
@@ -256,7 +249,7 @@ TEST_P(DirectoryShapes, GiveTheSummaryLineAndReads) {
   auto session = sessionWith(c.library);
   session->library.buffer.fill(0x00);  // left-over zeros look like active entries
   ASSERT_TRUE(session->open()) << escaped(session->shown());
-  EXPECT_TRUE(sameBytes(toBytes(summary("A:TEST.LBR", c.slots, c.freeSlots)), session->fake.console));
+  EXPECT_TRUE(sameBytes(toBytes(summaryLine(c.slots, c.freeSlots)), session->fake.console));
   EXPECT_EQ(session->library.directory.slotCount, c.slots);
   EXPECT_EQ(session->library.directory.directoryRecords, c.directoryRecords);
   EXPECT_EQ(session->fake.log, c.reads);
@@ -300,8 +293,7 @@ TEST(LibraryRereadDirectory, AskForDirectoryRecordsFromRecordZero) {
 
     rereadDirectory(library);
     EXPECT_EQ(session->fake.log, (std::vector<std::string>{c.reread, c.reread})) << "every re-read asks the same";
-    EXPECT_TRUE(sameBytes(toBytes(summary("A:TEST.LBR", 4u * c.directory, 4u * c.directory - 3)),
-                          session->fake.console))
+    EXPECT_TRUE(sameBytes(toBytes(summaryLine(4u * c.directory, 4u * c.directory - 3)), session->fake.console))
         << "nothing is printed again";
   }
 }
@@ -334,9 +326,9 @@ TEST_P(LongDirectories, KeepEverySlotReachable) {
   ASSERT_TRUE(session->open()) << escaped(session->shown());
   Library& library = session->library;
 
-  EXPECT_TRUE(sameBytes(toBytes(summary("A:TEST.LBR", static_cast<unsigned>(slots),
-                                        static_cast<unsigned>(slots - 1 - c.active.size()))),
-                        session->fake.console));
+  EXPECT_TRUE(
+      sameBytes(toBytes(summaryLine(static_cast<unsigned>(slots), static_cast<unsigned>(slots - 1 - c.active.size()))),
+                session->fake.console));
   EXPECT_EQ(library.directory.slotCount, slots);
   EXPECT_EQ(library.directory.directoryRecords, c.records);
   ASSERT_GE(session->fake.log.size(), 2u);
@@ -377,7 +369,7 @@ TEST(LibraryLongDirectory, AnActiveEntryAfterANeverUsedOneStaysReachable) {
   const Bytes bytes = w.build();
   auto session = sessionWith(bytes);
   ASSERT_TRUE(session->open());
-  EXPECT_TRUE(sameBytes(toBytes(summary("A:TEST.LBR", 800, 796)), session->fake.console));
+  EXPECT_TRUE(sameBytes(toBytes(summaryLine(800, 796)), session->fake.console));
   const DirectoryEntry late = directoryEntry(session->library, 700);
   EXPECT_EQ(late.status, kEntryActive);
   EXPECT_EQ(nameOf(late), "LATE    .DAT");
@@ -399,7 +391,7 @@ TEST(LibraryLongDirectory, AFileEndingInsideALongDirectoryLeavesTheRestNeverUsed
   auto session = sessionWith(bytes);
   session->library.buffer.fill(0x00);
   ASSERT_TRUE(session->open()) << escaped(session->shown());
-  EXPECT_TRUE(sameBytes(toBytes(summary("A:TEST.LBR", 800, 797)), session->fake.console));
+  EXPECT_TRUE(sameBytes(toBytes(summaryLine(800, 797)), session->fake.console));
   expectEveryEntry(session->library, bytes, 800);
   expectNoReadAbove108(session->fake);
 }
@@ -424,7 +416,7 @@ TEST_P(FindLibrary, OpensTheFirstMatchAndNamesItAsFound) {
     session.fake.putFile(c.drive, file, LbrWriter().member(file.substr(0, file.find('.')) + ".X", {}).build());
   }
   ASSERT_TRUE(session.open()) << escaped(session.shown());
-  EXPECT_TRUE(sameBytes(toBytes(summary(c.shownName, 4, 2)), session.fake.console));
+  EXPECT_TRUE(sameBytes(toBytes(summaryLine(c.shownName, 4, 2)), session.fake.console));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -447,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LibraryFailures, AnEmptyFileIsAPrematureEndOfFile) {
   auto session = sessionWith({});
   EXPECT_FALSE(session->open());
-  EXPECT_TRUE(sameBytes(toBytes("Premature End of File"), session->fake.console));
+  EXPECT_TRUE(sameBytes(toBytes(kPrematureEnd), session->fake.console));
   EXPECT_EQ(session->fake.log, std::vector<std::string>{"read 32@0"});
 }
 
@@ -457,28 +449,28 @@ TEST(LibraryFailures, AMissingLibraryIsNotFound) {
   session.fake.putFile('A', "OTHER.LBR", LbrWriter().build());
   session.fake.putFile('A', "TESTS.LBR", LbrWriter().build());
   EXPECT_FALSE(session.open());
-  EXPECT_TRUE(sameBytes(toBytes("Library file not found"), session.fake.console));
+  EXPECT_TRUE(sameBytes(toBytes(kNotFound), session.fake.console));
   EXPECT_TRUE(session.fake.log.empty()) << "nothing is read";
 }
 
 TEST(LibraryFailures, ADriveThatDoesNotExistFindsNothing) {
   Session session({"Q:"});
   EXPECT_FALSE(session.open());
-  EXPECT_TRUE(sameBytes(toBytes("Library file not found"), session.fake.console));
+  EXPECT_TRUE(sameBytes(toBytes(kNotFound), session.fake.console));
 }
 
 TEST(LibraryFailures, AHostNameThatDoesNotFitEightDotThreeIsNotSeen) {
   Session session({"MY-ARCHI"});
   session.fake.putFile('A', "my-archive.lbr", LbrWriter().build());
   EXPECT_FALSE(session.open());
-  EXPECT_TRUE(sameBytes(toBytes("Library file not found"), session.fake.console));
+  EXPECT_TRUE(sameBytes(toBytes(kNotFound), session.fake.console));
 }
 
 TEST(LibraryFailures, AFailedFirstReadIsAPrematureEndOfFile) {
   auto session = sessionWith(LbrWriter().member("A.TXT", recordsOf(1, 1)).build());
   session->fake.failReadNumber = 1;
   EXPECT_FALSE(session->open());
-  EXPECT_TRUE(sameBytes(toBytes("Premature End of File"), session->fake.console));
+  EXPECT_TRUE(sameBytes(toBytes(kPrematureEnd), session->fake.console));
   EXPECT_EQ(session->fake.log, std::vector<std::string>{"read 32@0"});
 }
 
@@ -486,7 +478,7 @@ TEST(LibraryFailures, AFailedReadOfTheWholeDirectoryIsAPrematureEndOfFile) {
   auto session = sessionWith(LbrWriter().directoryRecords(33).member("A.TXT", recordsOf(1, 1)).build());
   session->fake.failReadNumber = 2;
   EXPECT_FALSE(session->open());
-  EXPECT_TRUE(sameBytes(toBytes("Premature End of File"), session->fake.console));
+  EXPECT_TRUE(sameBytes(toBytes(kPrematureEnd), session->fake.console));
   EXPECT_EQ(session->fake.log, (std::vector<std::string>{"read 32@0", "read 33@0"}));
 }
 
@@ -500,8 +492,8 @@ TEST(LibraryFailures, ALibraryThatCannotBeOpenedGivesOneLineWithItsNameAndTheRea
   ASSERT_GE(shown.size(), 2u);
   EXPECT_EQ(shown.substr(shown.size() - 2), "\r\n") << escaped(shown);
   EXPECT_EQ(shown.find('\n'), shown.size() - 1) << "one line: " << escaped(shown);
-  EXPECT_EQ(shown.find("Library file not found"), std::string::npos);
-  EXPECT_EQ(shown.find("Premature End of File"), std::string::npos);
+  EXPECT_EQ(shown.find(kNotFound), std::string::npos);
+  EXPECT_EQ(shown.find(kPrematureEnd), std::string::npos);
   EXPECT_TRUE(session->fake.log.empty()) << "nothing is read";
 }
 
@@ -540,7 +532,7 @@ TEST_P(RealLibraries, GiveTheSummaryTheirDirectoryBytesCallFor) {
 
   auto session = sessionWith(bytes, {name}, name + ".LBR");
   ASSERT_TRUE(session->open()) << escaped(session->shown());
-  EXPECT_TRUE(sameBytes(toBytes(summary("A:" + name + ".LBR", expected.slots, expected.slots - expected.used)),
+  EXPECT_TRUE(sameBytes(toBytes(summaryLine("A:" + name + ".LBR", expected.slots, expected.slots - expected.used)),
                         session->fake.console));
   EXPECT_EQ(session->library.directory.slotCount, expected.slots);
   EXPECT_EQ(session->library.directory.directoryRecords, std::max<std::uint16_t>(32, expected.length));

@@ -15,12 +15,11 @@
 #include "support/fake_dos.h"
 #include "support/lbr_writer.h"
 #include "support/squeezer.h"
+#include "support/transcript.h"
 
 namespace zobrix::testing {
 namespace {
 
-const char kOutputPrompt[] = "\r\nEnter destination drive A: to P: (CR=default): ";
-const char kOutputPagingNotice[] = "CTL-X cancels, SPACE advances a line, RETURN advances a page\r\n\n";
 constexpr std::size_t kOutputRecords108 = 108 * kLbrRecordSize;  // one full chunk, 13,824 bytes
 
 Bytes outputRandomBytes(std::size_t n, std::uint32_t seed) {
@@ -35,33 +34,6 @@ Bytes plainRecords(std::size_t records, std::uint32_t seed) {
   Bytes bytes = outputRandomBytes(records * kLbrRecordSize, seed);
   bytes[0] = 'p';
   return bytes;
-}
-
-std::string fiveColumns(unsigned number) {
-  std::string text = std::to_string(number);
-  return std::string(5 - text.size(), ' ') + text;
-}
-
-// The member line up to the prompt, as the cycle writes it before the key.
-Bytes outputMemberLine(unsigned number, std::string_view name, std::string_view extension, unsigned kilobytes) {
-  std::string line = fiveColumns(number) + ". " + std::string(name) + std::string(8 - name.size(), ' ') + "." +
-                     std::string(extension) + std::string(3 - extension.size(), ' ') + fiveColumns(kilobytes) +
-                     "k    > <\b\b";
-  return toBytes(line);
-}
-
-unsigned kilobytesOf(std::size_t bytes) {
-  const std::size_t records = (bytes + kLbrRecordSize - 1) / kLbrRecordSize;
-  return static_cast<unsigned>((records + 7) / 8);
-}
-
-// What the console received after the library's summary line.
-Bytes outputAfterSummary(const Bytes& console) {
-  const std::string text = bytesToString(console);
-  const std::size_t at = text.find("; free slots:");
-  if (at == std::string::npos) return console;
-  const std::size_t end = at + std::string("; free slots:").size() + 5 + 4;  // count, CR LF CR LF
-  return Bytes(console.begin() + static_cast<std::ptrdiff_t>(std::min(end, console.size())), console.end());
 }
 
 // Runs the program on a library TEST.LBR on drive A with the keys typed.
@@ -116,7 +88,7 @@ TEST_P(OutputFileSinkWrites, WritesOutEvery13823BytesAndTheRestAtTheEnd) {
   expected.push_back("close");
   EXPECT_EQ(fileActivity(dos), expected);
   EXPECT_TRUE(sameBytes(data, bytesOrEmpty(dos.file('A', "DATA.BIN"))));
-  EXPECT_NE(dos.consoleText().find("DATA.BIN\r\n\r\nDONE.\r\n"), std::string::npos) << escaped(dos.console);
+  EXPECT_NE(dos.consoleText().find("DATA.BIN\r\n\r\n" + kDone), std::string::npos) << escaped(dos.console);
 }
 
 const SinkCase kSinkCases[] = {
@@ -152,7 +124,7 @@ TEST_P(OutputCopyRecords, WritesEachChunkAsReadAndEndsWithDone) {
 
   EXPECT_EQ(memberActivity(dos), GetParam().activity);
   EXPECT_TRUE(sameBytes(data, bytesOrEmpty(dos.file('A', "COPY.DAT"))));
-  EXPECT_NE(dos.consoleText().find("DONE.\r\n"), std::string::npos) << escaped(dos.console);
+  EXPECT_NE(dos.consoleText().find(kDone), std::string::npos) << escaped(dos.console);
 }
 
 const CopyCase kCopyCases[] = {
@@ -196,7 +168,7 @@ TEST(OutputCopyRecordsEarlyEnd, LibraryEndingInsideTheMemberCopiesWhatExistsAndS
   EXPECT_EQ(memberActivity(dos), (std::vector<std::string>{"read 108@1", "create COPY.DAT", "write 13824",
                                                            "read 108@109", "write 5504", "read 1@152", "close"}));
   EXPECT_TRUE(sameBytes(expected, bytesOrEmpty(dos.file('A', "COPY.DAT"))));
-  EXPECT_NE(dos.consoleText().find("DONE.\r\n"), std::string::npos) << escaped(dos.console);
+  EXPECT_NE(dos.consoleText().find(kDone), std::string::npos) << escaped(dos.console);
 }
 
 // ---------------------------------------------------------------------------
@@ -210,7 +182,7 @@ struct FailureCase {
   int failWrite;  // 0: none
   int shortWrite;
   std::size_t shortBytes;
-  const char* message;
+  std::string message;
   std::size_t kept;  // bytes of the member in the file afterwards
 };
 
@@ -231,12 +203,11 @@ TEST_P(OutputFailures, ReportTheFailureAndKeepWhatWasWritten) {
   const Bytes library = LbrWriter().member("FAIL.DAT", member).build();
   runOnLibrary(dos, library, c.keys);
 
-  const Bytes line = outputMemberLine(1, "FAIL", "DAT", kilobytesOf(member.size()));
-  const std::string head = std::string(1, c.keys[0]) + "  " + kOutputPrompt;
-  const std::string middle =
-      !c.squeezed ? (c.keys[0] == 'Q' ? "\r\n" : "\r\n\r\n") : "  unsqueezing -> FAIL.DAT\r\n\r\n";
+  const Bytes line = toBytes(memberLine(1, "FAIL", "DAT", kilobytesOf(member.size())));
+  const std::string head = std::string(1, c.keys[0]) + "  " + kDestinationPrompt;
+  const std::string middle = !c.squeezed ? (c.keys[0] == 'Q' ? "\r\n" : "\r\n\r\n") : kUnsqueezing + "FAIL.DAT\r\n\r\n";
   const Bytes expected = concat({line, toBytes(head + middle + c.message + "\r\n" + "\r\n"), line});
-  EXPECT_TRUE(sameBytes(expected, outputAfterSummary(dos.console)));
+  EXPECT_TRUE(sameBytes(expected, afterSummary(dos.console)));
 
   const std::vector<std::string> files = fileActivity(dos);
   ASSERT_FALSE(files.empty());
@@ -244,9 +215,6 @@ TEST_P(OutputFailures, ReportTheFailureAndKeepWhatWasWritten) {
   EXPECT_TRUE(sameBytes(Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(c.kept)),
                         bytesOrEmpty(dos.file('A', "FAIL.DAT"))));
 }
-
-const char kWriteFailed[] = "Error writing to output";
-const char kDiskFull[] = "Error writing to output file, disk may be full";
 
 const FailureCase kFailureCases[] = {
     {"SinkFirstWriteOutFails", true, 20000, "E\r", 1, 0, 0, kWriteFailed, 0},
@@ -285,10 +253,9 @@ TEST(OutputCopyReadFailure, FailedChunkReadSaysErrorReadingLibraryFile) {
   FakeDos dos;
   dos.failReadNumber = secondChunk;
   runOnLibrary(dos, library, "Q\r");
-  const Bytes line = outputMemberLine(1, "READ", "DAT", kilobytesOf(data.size()));
-  EXPECT_TRUE(sameBytes(
-      concat({line, toBytes(std::string("Q  ") + kOutputPrompt + "\r\nError reading library file\r\n\r\n"), line}),
-      outputAfterSummary(dos.console)));
+  const Bytes line = toBytes(memberLine(1, "READ", "DAT", kilobytesOf(data.size())));
+  EXPECT_TRUE(sameBytes(concat({line, toBytes("Q  " + kDestinationPrompt + "\r\n" + kReadFailed + "\r\n\r\n"), line}),
+                        afterSummary(dos.console)));
   EXPECT_EQ(fileActivity(dos), (std::vector<std::string>{"create READ.DAT", "write 13824", "close"}));
   EXPECT_TRUE(
       sameBytes(Bytes(data.begin(), data.begin() + kOutputRecords108), bytesOrEmpty(dos.file('A', "READ.DAT"))));
@@ -305,9 +272,9 @@ TEST(OutputCopyReadFailure, FailedFirstChunkEndsQuietlyWithoutAFile) {
   FakeDos dos;
   dos.failReadNumber = firstChunk;
   runOnLibrary(dos, library, "Q\r");
-  const Bytes line = outputMemberLine(1, "READ", "DAT", 1);
-  EXPECT_TRUE(sameBytes(concat({line, toBytes(std::string("Q  ") + kOutputPrompt + "\r\n\r\n\r\n"), line}),
-                        outputAfterSummary(dos.console)));
+  const Bytes line = toBytes(memberLine(1, "READ", "DAT", 1));
+  EXPECT_TRUE(
+      sameBytes(concat({line, toBytes("Q  " + kDestinationPrompt + "\r\n\r\n\r\n"), line}), afterSummary(dos.console)));
   EXPECT_TRUE(fileActivity(dos).empty());
   EXPECT_EQ(dos.file('A', "READ.DAT"), nullptr);
 }
@@ -349,11 +316,10 @@ TEST_P(OutputPager, PausesWhereTheLineFeedsSay) {
   const Bytes member = squeezed ? squeeze(c.text, "PAGE.TXT") : c.text;
   FakeDos dos;
   runOnLibrary(dos, LbrWriter().member("PAGE.TXT", member).build(), "P" + c.pauseKeys + "X");
-  const Bytes line = outputMemberLine(1, "PAGE", "TXT", kilobytesOf(member.size()));
-  const std::string start = squeezed ? "P    unsqueezing -> PAGE.TXT\r\n" : "P  \r\n\r\n";
-  EXPECT_TRUE(
-      sameBytes(concat({line, toBytes(start + kOutputPagingNotice), c.shown, toBytes("\r\n"), line, toBytes("X  ")}),
-                outputAfterSummary(dos.console)));
+  const Bytes line = toBytes(memberLine(1, "PAGE", "TXT", kilobytesOf(member.size())));
+  const std::string start = squeezed ? "P  " + kUnsqueezing + "PAGE.TXT\r\n" : "P  \r\n\r\n";
+  EXPECT_TRUE(sameBytes(concat({line, toBytes(start + kPagingNotice), c.shown, toBytes("\r\n"), line, toBytes("X  ")}),
+                        afterSummary(dos.console)));
 }
 
 // Lines ended by CR and the given line feed byte.
@@ -419,10 +385,10 @@ TEST_P(OutputViewing, ShowsEveryByteBeforeTheFirstEndOfTextWithoutBit7) {
   const Bytes member = squeezed ? squeeze(c.text, "VIEW.TXT") : c.text;
   FakeDos dos;
   runOnLibrary(dos, LbrWriter().member("VIEW.TXT", member).build(), "VX");
-  const Bytes line = outputMemberLine(1, "VIEW", "TXT", kilobytesOf(member.size()));
-  const std::string start = squeezed ? "V    unsqueezing -> VIEW.TXT\r\n\r\n" : "V  \r\n\r\n";
+  const Bytes line = toBytes(memberLine(1, "VIEW", "TXT", kilobytesOf(member.size())));
+  const std::string start = squeezed ? "V  " + kUnsqueezing + "VIEW.TXT\r\n\r\n" : "V  \r\n\r\n";
   EXPECT_TRUE(sameBytes(concat({line, toBytes(start), c.shown, toBytes("\r\n"), line, toBytes("X  ")}),
-                        outputAfterSummary(dos.console)));
+                        afterSummary(dos.console)));
 }
 
 // Every byte value but 0x1A, and what the console shows of them.
@@ -466,9 +432,9 @@ TEST(OutputPagerViewing, LineCounterStartsAgainForEveryOperation) {
   const Bytes text = numberedLines(15);
   FakeDos dos;
   runOnLibrary(dos, LbrWriter().member("PAGE.TXT", text).build(), "PPX");
-  const Bytes line = outputMemberLine(1, "PAGE", "TXT", kilobytesOf(text.size()));
-  const Bytes view = concat({toBytes(std::string("P  \r\n\r\n") + kOutputPagingNotice), text, toBytes("\r\n")});
-  EXPECT_TRUE(sameBytes(concat({line, view, line, view, line, toBytes("X  ")}), outputAfterSummary(dos.console)));
+  const Bytes line = toBytes(memberLine(1, "PAGE", "TXT", kilobytesOf(text.size())));
+  const Bytes view = concat({toBytes("P  \r\n\r\n" + kPagingNotice), text, toBytes("\r\n")});
+  EXPECT_TRUE(sameBytes(concat({line, view, line, view, line, toBytes("X  ")}), afterSummary(dos.console)));
 }
 
 TEST(OutputPagerViewing, LineFeedsOfARepeatCountOneByOne) {
@@ -478,10 +444,10 @@ TEST(OutputPagerViewing, LineFeedsOfARepeatCountOneByOne) {
   ASSERT_NE(std::find(runs.begin(), runs.end(), kSqRepeat), runs.end()) << "the line feeds must be a repeat";
   FakeDos dos;
   runOnLibrary(dos, LbrWriter().member("RUNS.TQT", member).build(), "P\x18X");
-  const Bytes line = outputMemberLine(1, "RUNS", "TQT", kilobytesOf(member.size()));
-  EXPECT_TRUE(sameBytes(concat({line, toBytes(std::string("P    unsqueezing -> RUNS.TXT\r\n") + kOutputPagingNotice),
-                                toBytes("top"), Bytes(20, '\n'), toBytes("\r\n\r\n"), line, toBytes("X  ")}),
-                        outputAfterSummary(dos.console)));
+  const Bytes line = toBytes(memberLine(1, "RUNS", "TQT", kilobytesOf(member.size())));
+  EXPECT_TRUE(sameBytes(concat({line, toBytes("P  " + kUnsqueezing + "RUNS.TXT\r\n" + kPagingNotice), toBytes("top"),
+                                Bytes(20, '\n'), toBytes("\r\n\r\n"), line, toBytes("X  ")}),
+                        afterSummary(dos.console)));
 }
 
 TEST(OutputPagerViewing, NoTypedAheadKeyIsDiscardedBeforeAPause) {
@@ -492,10 +458,10 @@ TEST(OutputPagerViewing, NoTypedAheadKeyIsDiscardedBeforeAPause) {
   ASSERT_NE(memberRead, dos.log.end());
   // The one flush after the member's read is the end of the operation.
   EXPECT_EQ(std::count(memberRead, dos.log.end(), std::string("flush")), 1);
-  const Bytes line = outputMemberLine(1, "PAGE", "TXT", kilobytesOf(kLines50.size()));
-  EXPECT_TRUE(sameBytes(concat({line, toBytes(std::string("P  \r\n\r\n") + kOutputPagingNotice), kLines50,
-                                toBytes("\r\n"), line, toBytes("X  ")}),
-                        outputAfterSummary(dos.console)));
+  const Bytes line = toBytes(memberLine(1, "PAGE", "TXT", kilobytesOf(kLines50.size())));
+  EXPECT_TRUE(
+      sameBytes(concat({line, toBytes("P  \r\n\r\n" + kPagingNotice), kLines50, toBytes("\r\n"), line, toBytes("X  ")}),
+                afterSummary(dos.console)));
 }
 
 }  // namespace
