@@ -9,6 +9,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/bytes.h"
@@ -384,6 +385,129 @@ const RoundTripData kRoundTrips[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SqueezeDecoderRoundTrip, ::testing::ValuesIn(kRoundTrips),
                          [](const auto& info) { return std::string(info.param.name); });
+
+
+// The table walk against the bit-by-bit reference walk, on varied trees and
+// data, the coded data arriving in fills of varied sizes: the same bytes,
+// the same ending and the same reads.
+struct WalkOutcome {
+  DecoderEnd how;
+  Bytes out;
+  std::size_t reads;
+};
+
+WalkOutcome walk(const SqNodes& nodes, const Bytes& coded, std::size_t fillSize, bool reference) {
+  SqueezeDecoder decoder;
+  fillTree(decoder, nodes);
+  decoder.start();
+  DecoderFillSource source{coded, {fillSize}};
+  DecoderRecordingSink sink;
+  DecoderEnd how = DecoderEnd::DataRanOut;
+  try {
+    if (reference) {
+      decoder.runReference(source, sink);
+    } else {
+      decoder.run(source, sink);
+    }
+  } catch (const DecoderFinished& finished) {
+    how = finished.how;
+  } catch (const DecoderDataRanOut&) {
+  }
+  return {how, sink.out, source.reads};
+}
+
+void expectSameWalks(const SqNodes& nodes, const Bytes& coded) {
+  for (std::size_t fillSize : {1u, 2u, 7u, 128u, 13824u}) {
+    WalkOutcome reference = walk(nodes, coded, fillSize, true);
+    WalkOutcome table = walk(nodes, coded, fillSize, false);
+    EXPECT_EQ(endName(reference.how), endName(table.how)) << "fills of " << fillSize;
+    EXPECT_EQ(reference.reads, table.reads) << "fills of " << fillSize;
+    EXPECT_TRUE(sameBytes(reference.out, table.out)) << "fills of " << fillSize;
+  }
+}
+
+// The node table and coded data of a squeezed file.
+std::pair<SqNodes, Bytes> parseSqueezed(const Bytes& file) {
+  std::size_t at = 4;
+  while (file[at] != 0) ++at;
+  ++at;
+  std::size_t count = file[at] | file[at + 1] << 8;
+  at += 2;
+  SqNodes nodes;
+  for (std::size_t i = 0; i < count; ++i, at += 4) {
+    nodes.emplace_back(static_cast<std::int16_t>(file[at] | file[at + 1] << 8),
+                       static_cast<std::int16_t>(file[at + 2] | file[at + 3] << 8));
+  }
+  return {nodes, Bytes(file.begin() + static_cast<std::ptrdiff_t>(at), file.end())};
+}
+
+Bytes skewedBytes(std::mt19937& random, std::size_t size, int spread) {
+  std::geometric_distribution<int> skewed(1.0 / spread);
+  Bytes bytes(size);
+  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(skewed(random) & 0xFF);
+  return bytes;
+}
+
+TEST(SqueezeFastWalk, MatchesTheReferenceOnSqueezedData) {
+  std::mt19937 random(7);
+  std::vector<Bytes> inputs = {
+      {},
+      toBytes("A"),
+      numberedLines(3000, "text with repeats      and runs "),
+      skewedBytes(random, 50000, 2),
+      skewedBytes(random, 50000, 40),
+      Bytes(70000, 0x90),
+  };
+  Bytes all;
+  for (int round = 0; round < 40; ++round)
+    for (int value = 0; value < 256; ++value) all.push_back(static_cast<std::uint8_t>(value));
+  inputs.push_back(all);  // a full tree of 257 symbols
+  for (const Bytes& input : inputs) {
+    auto [nodes, coded] = parseSqueezed(squeeze(input, "X"));
+    expectSameWalks(nodes, coded);
+    // Cut short, so that the data runs out in the middle of a code.
+    for (std::size_t cut : {std::size_t{1}, coded.size() / 3, coded.size() / 2}) {
+      if (cut < coded.size()) expectSameWalks(nodes, Bytes(coded.begin(), coded.begin() + static_cast<std::ptrdiff_t>(cut)));
+    }
+  }
+}
+
+TEST(SqueezeFastWalk, MatchesTheReferenceOnDeepUnbalancedTrees) {
+  // A chain: node i gives a leaf for bit 0 and node i + 1 for bit 1, so the
+  // codes run from 1 to 256 bits, far beyond the table.
+  SqNodes chain;
+  for (int i = 0; i < 256; ++i) chain.emplace_back(sqLeaf(static_cast<std::uint8_t>(i)), static_cast<std::int16_t>(i + 1));
+  chain.emplace_back(kSqEndOfDataChild, sqLeaf(0xFF));
+  std::mt19937 random(11);
+  std::string bits;
+  for (int symbol = 0; symbol < 3000; ++symbol) {
+    int depth = std::uniform_int_distribution<int>(0, 256)(random);
+    bits += std::string(static_cast<std::size_t>(depth), '1') + (depth < 256 ? "0" : "");
+  }
+  bits += std::string(256, '1') + "0";  // ends: node 256's bit 0
+  expectSameWalks(chain, packBits(bits));
+}
+
+TEST(SqueezeFastWalk, MatchesTheReferenceOnBrokenTrees) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 300; ++round) {
+    std::size_t count = std::uniform_int_distribution<std::size_t>(1, 257)(random);
+    std::uniform_int_distribution<int> child(-300, static_cast<int>(count) + 3);
+    SqNodes nodes;
+    for (std::size_t i = 0; i < count; ++i) {
+      // Mostly forward links, some loops back, some leaves and strays.
+      nodes.emplace_back(static_cast<std::int16_t>(child(random)), static_cast<std::int16_t>(child(random)));
+    }
+    if (round % 7 == 0) nodes[0] = {0, 0};  // a root that loops to itself
+    Bytes coded = skewedBytes(random, 300, 200);
+    expectSameWalks(nodes, coded);
+  }
+}
+
+TEST(SqueezeFastWalk, LeavesOfTheWholeSixteenBitRangeDecodeAlike) {
+  SqNodes nodes = {{1, 2}, {-32768, -258}, {kSqEndOfDataChild, -1}};
+  expectSameWalks(nodes, packBits("00 01 11 00 10"));
+}
 
 }  // namespace
 }  // namespace zobrix::testing
