@@ -1,7 +1,8 @@
 // The benchmarks' data: a CP/M-style document and a program-like binary,
 // both made from a fixed seed so that every run and every machine measures
-// the same bytes. Shared by the Google Benchmark file and make_inputs; the
-// two declare what they use from here.
+// the same bytes. Shared by the Google Benchmark file and make_inputs.
+#include "bench_text.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -19,15 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "bench_text.h"
 #include "support/bytes.h"
 #include "support/lbr_writer.h"
 #include "support/squeezer.h"
-
-namespace zobrix::bench {
-// From bench_text.cpp.
-std::vector<std::uint8_t> sampleText(std::size_t size, std::uint64_t seed);
-std::vector<std::uint8_t> sampleBinary(std::size_t size, std::uint64_t seed);
-}  // namespace zobrix::bench
 
 namespace {
 

@@ -32,15 +32,10 @@
 #include "platform/command_line.h"
 #include "platform/dos_services.h"
 #include "platform/terminal.h"
+#include "bench_text.h"
 #include "support/bytes.h"
 #include "support/lbr_writer.h"
 #include "support/squeezer.h"
-
-namespace zobrix::bench {
-// From bench_text.cpp.
-std::vector<std::uint8_t> sampleText(std::size_t size, std::uint64_t seed);
-std::vector<std::uint8_t> sampleBinary(std::size_t size, std::uint64_t seed);
-}  // namespace zobrix::bench
 
 namespace {
 
