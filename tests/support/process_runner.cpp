@@ -27,6 +27,26 @@ extern char** environ;
 
 namespace zobrix::testing {
 
+namespace {
+
+// CI may start the tests with standard input (or output) closed. The pipes
+// and terminals made for a child would then take descriptors 0 to 2 and be
+// lost in the shuffle onto the child's standard ones, so the tests hold
+// those three open on /dev/null from the start.
+const bool kStandardDescriptorsOpen = [] {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0) continue;
+    int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+  return true;
+}();
+
+}  // namespace
+
 std::string zobrixExe() { return ZOBRIX_EXE; }
 std::string zobrixPlainExe() { return ZOBRIX_PLAIN_EXE; }
 
