@@ -95,9 +95,11 @@ struct SqueezeDecoder {
     }
   }
 
-  // The same walk through the table, then bit by bit for longer codes.
+  // The same walk through the table; codes longer than the table, and the
+  // last bits of the member, take the bit walk below. Kept small, so that
+  // it is inlined and the bit state stays in registers.
   template <class Source>
-  int decodeSymbol(Source& source, TableBits& state) const {
+  [[gnu::always_inline]] int decodeSymbol(Source& source, TableBits& state) const {
     if (state.count < kTableBits) takeBuffered(source, state);
     int node = 0;
     if (state.count >= kTableBits) {
@@ -109,15 +111,32 @@ struct SqueezeDecoder {
       state.drop(kTableBits);
       node = entry.value;
     }
+    BitWalk walked = walkBits(source, state.bits, state.count, node);
+    state.bits = walked.bits;
+    state.count = walked.count;
+    return walked.symbol;
+  }
+
+  struct BitWalk {
+    int symbol;
+    std::uint64_t bits;
+    int count;
+  };
+
+  // The rest of a code, bit by bit from `node`: first the bits in hand,
+  // then a byte at a time from the source.
+  template <class Source>
+  [[gnu::noinline]] BitWalk walkBits(Source& source, std::uint64_t bits, int count, int node) const {
     for (;;) {
-      if (state.count == 0) {
-        state.bits = source.getByte();
-        state.count = 8;
+      if (count == 0) {
+        bits = source.getByte();
+        count = 8;
       }
-      int bit = static_cast<int>(state.bits & 1);
-      state.drop(1);
+      int bit = static_cast<int>(bits & 1);
+      bits >>= 1;
+      --count;
       int symbol = step(node, bit);
-      if (symbol >= 0) return symbol;
+      if (symbol >= 0) return {symbol, bits, count};
     }
   }
 
