@@ -116,11 +116,11 @@ class MemorySource {
     if (at_ == end_) throw DecodeFailed{};  // the code bits ran out before the end-of-data code
     return *at_++;
   }
-  bool takeBuffered(std::uint8_t& byte) {
-    if (at_ == end_) return false;
-    byte = *at_++;
-    return true;
+  const std::uint8_t* buffered(std::size_t& count) const {
+    count = static_cast<std::size_t>(end_ - at_);
+    return at_;
   }
+  void skipBuffered(std::size_t count) { at_ += count; }
 
  private:
   const std::uint8_t* at_;

@@ -38,12 +38,13 @@ class MemberReader {
     std::uint8_t low = getByte();
     return static_cast<std::uint16_t>(low | getByte() << 8);
   }
-  // The next byte if the current fill still holds one; never reads.
-  bool takeBuffered(std::uint8_t& byte) {
-    if (readPosition >= fillCount) return false;
-    byte = buffer_[readPosition++];
-    return true;
+  // The bytes of the current fill not yet handed out, for a reader that
+  // takes several at once (skipBuffered); never reads.
+  const std::uint8_t* buffered(std::size_t& count) const {
+    count = static_cast<std::size_t>(fillCount - readPosition);
+    return buffer_.data() + readPosition;
   }
+  void skipBuffered(std::size_t count) { readPosition = static_cast<std::uint16_t>(readPosition + count); }
   // Hands the last one or two bytes of the current fill out again.
   void stepBack(std::uint16_t bytes) { readPosition -= bytes; }
 

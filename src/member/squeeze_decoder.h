@@ -11,7 +11,9 @@
 // data, its end and every read are exactly those of the reference walk.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace zobrix {
@@ -152,15 +154,17 @@ struct SqueezeDecoder {
   }
 
   // Tops the bits up from the bytes the source already holds, if it can
-  // say which; no byte is fetched that would need a read.
+  // say which: as many whole bytes as fit in 64 bits. No byte is fetched
+  // that would need a read.
   template <class Source>
   static void takeBuffered(Source& source, TableBits& state) {
-    if constexpr (requires(std::uint8_t byte) { source.takeBuffered(byte); }) {
-      std::uint8_t byte = 0;
-      while (state.count <= 56 && source.takeBuffered(byte)) {
-        state.bits |= std::uint64_t{byte} << state.count;
-        state.count += 8;
-      }
+    if constexpr (requires(std::size_t count) { source.buffered(count); }) {
+      std::size_t available = 0;
+      const std::uint8_t* bytes = source.buffered(available);
+      std::size_t taking = std::min<std::size_t>(available, static_cast<std::size_t>(64 - state.count) / 8);
+      for (std::size_t i = 0; i < taking; ++i) state.bits |= std::uint64_t{bytes[i]} << (state.count + 8 * i);
+      state.count += static_cast<int>(8 * taking);
+      source.skipBuffered(taking);
     }
   }
 

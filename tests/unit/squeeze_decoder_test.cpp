@@ -29,7 +29,7 @@ struct DecoderFinished {
 };
 
 // Hands the coded data out in fills, as the MemberReader does: getByte
-// reads the next fill when the current one is spent, takeBuffered never
+// reads the next fill when the current one is spent, buffered never
 // reads.
 struct DecoderFillSource {
   Bytes data;
@@ -46,11 +46,11 @@ struct DecoderFillSource {
     }
     return data[position++];
   }
-  bool takeBuffered(std::uint8_t& byte) {
-    if (position == fillEnd) return false;
-    byte = data[position++];
-    return true;
+  const std::uint8_t* buffered(std::size_t& count) const {
+    count = fillEnd - position;
+    return data.data() + position;
   }
+  void skipBuffered(std::size_t count) { position += count; }
 };
 
 struct DecoderRecordingSink {
