@@ -282,7 +282,7 @@ class BenchDos final : public zobrix::DosServices {
     fcb.randomRecord += read.records;
     return read;
   }
-  std::optional<zobrix::Handle> create(std::string_view) override {
+  std::optional<zobrix::Handle> create(std::uint8_t, std::string_view) override {
     noticeBreak();
     return kOutputHandle;
   }

@@ -146,7 +146,6 @@ void presentMember(Program& program, const DirectoryEntry& entry) {
   for (std::uint8_t byte : entry.extension) at = storeName(at, byte, console);
   *at = 0;
   outputName.length = static_cast<std::size_t>(at - outputName.name.data());
-  outputName.storedName = false;
   outputName.tooLong = false;
 
   console.putCount(static_cast<std::uint16_t>((entry.length + 7u) / 8u));

@@ -1,19 +1,10 @@
 #include "output/output_file.h"
 
-#include <string>
-
 namespace zobrix {
 
 namespace {
 const char kDone[] = "DONE.\r\n";
 }  // namespace
-
-std::string_view fileNameOf(const OutputName& name) {
-  std::string_view text = name.text();
-  if (!name.storedName) return text;
-  std::size_t separator = text.find_last_of("/\\:");
-  return separator == std::string_view::npos ? text : text.substr(separator + 1);
-}
 
 void OutputFile::fail(const char* message) {
   console_.putText(message);
@@ -21,10 +12,7 @@ void OutputFile::fail(const char* message) {
 }
 
 void OutputFile::createOutputFile(const OutputName& name) {
-  std::string path;
-  if (name.prefix[0] != ' ') path.assign(name.prefix.begin(), name.prefix.end());
-  path += fileNameOf(name);
-  handle_ = name.tooLong ? std::nullopt : console_.dos().create(path);
+  handle_ = name.tooLong ? std::nullopt : console_.dos().create(name.drive(), name.text());
   if (!handle_) fail("Error making output file");
 }
 

@@ -47,8 +47,4 @@ class OutputFile {
   std::uint16_t count_ = 0;                         // bytes gathered, not yet written
 };
 
-// The name under which a file is created: a stored name loses everything up
-// to its last "/", "\" or ":", so that it cannot steer the path.
-std::string_view fileNameOf(const OutputName& name);
-
 }  // namespace zobrix

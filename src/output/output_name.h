@@ -2,6 +2,7 @@
 // by the name the next output file is created under.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,27 +11,37 @@
 namespace zobrix {
 
 struct OutputName {
-  // Room for any stored name a host could accept; a longer one is refused.
+  // Far more than any host accepts for one name; a longer one is refused.
   static constexpr std::size_t kCapacity = 4096;
 
   std::array<char, 2> prefix{' ', ' '};  // "  " = the current drive, else "B:" ...
   std::array<std::uint8_t, kCapacity> name{};
-  std::size_t length = 0;   // bytes of the name before its zero byte
-  bool tooLong = false;     // a stored name that did not fit
-  bool storedName = false;  // taken from a squeezed member, not the directory
+  std::size_t length = 0;  // bytes stored of the name
+  bool tooLong = false;    // a name that did not fit
 
+  // A name stored in a squeezed member comes from the file, so it must not
+  // steer the path: only its last component names the file, and every
+  // "/", "\" or ":" starts that component afresh.
   void startStoredName() {
     length = 0;
     tooLong = false;
-    storedName = true;
   }
-  // Adds a stored name's byte; the zero byte ends the name.
   void appendStored(std::uint8_t byte) {
-    if (byte == 0) return;
-    if (length < kCapacity) name[length++] = byte;
-    else tooLong = true;
+    if (byte == '/' || byte == '\\' || byte == ':') {
+      startStoredName();
+    } else if (byte != 0) {
+      if (length < kCapacity) name[length++] = byte;
+      else tooLong = true;
+    }
   }
-  std::string_view text() const { return {reinterpret_cast<const char*>(name.data()), length}; }
+
+  // The name up to its zero byte, as DOS would take it.
+  std::string_view text() const {
+    const std::uint8_t* end = std::find(name.data(), name.data() + length, 0);
+    return {reinterpret_cast<const char*>(name.data()), static_cast<std::size_t>(end - name.data())};
+  }
+  // The drive the file goes to: 0 for the current drive, 1 for A, ...
+  std::uint8_t drive() const { return prefix[0] == ' ' ? 0 : static_cast<std::uint8_t>(prefix[0] - 'A' + 1); }
 };
 
 }  // namespace zobrix

@@ -93,7 +93,9 @@ class DosServices {
   virtual int open(Fcb& fcb) = 0;  // 0Fh; 0, or the host's error number
   virtual BlockRead randomBlockRead(Fcb& fcb, std::uint8_t* transfer,
                                     std::uint16_t records) = 0;  // 27h
-  virtual std::optional<Handle> create(std::string_view dosName) = 0;  // 3Ch
+  // 3Ch, on a drive (0 = the current one) given apart from the name, so
+  // that no name can choose the drive by starting with one.
+  virtual std::optional<Handle> create(std::uint8_t drive, std::string_view name) = 0;
   virtual WriteResult write(Handle handle, const std::uint8_t* data,
                             std::size_t count) = 0;  // 40h
   virtual void close(Handle handle) = 0;             // 3Eh

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -123,12 +125,24 @@ void PosixDos::appendToConsole(const std::uint8_t* data, std::size_t count) {
 
 std::uint8_t PosixDos::directInput() {
   flushConsole();
+  noticeBreak();  // a break from before the wait is a break, not a key
   for (;;) {
-    // A break at a key wait is the key itself.
+    // SIGINT stays blocked but for the wait itself, so that one arriving
+    // during the wait ends it as the key 0x03, and none slips in unseen
+    // between the test and the wait.
+    sigset_t interrupt;
+    sigset_t open;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_BLOCK, &interrupt, &open);
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    int ready = terminal::breakSignal ? -1 : ::ppoll(&input, 1, nullptr, &open);
+    sigprocmask(SIG_SETMASK, &open, nullptr);
     if (terminal::breakSignal) {
       terminal::breakSignal = 0;
       return kBreakKey;
     }
+    if (ready < 0 && errno == EINTR) continue;
     std::uint8_t key = 0;
     ssize_t got = ::read(STDIN_FILENO, &key, 1);
     if (got == 1) return key;
@@ -232,27 +246,25 @@ BlockRead PosixDos::randomBlockRead(Fcb& fcb, std::uint8_t* transfer, std::uint1
   return read;
 }
 
-std::optional<Handle> PosixDos::create(std::string_view dosName) {
+std::optional<Handle> PosixDos::create(std::uint8_t drive, std::string_view name) {
   noticeBreak();
-  std::uint8_t drive = 0;
-  if (dosName.size() >= 2 && dosName[1] == ':') {
-    char letter = dosName[0];
-    if (letter < 'A' || letter > 'P') return std::nullopt;
-    drive = static_cast<std::uint8_t>(letter - 'A' + 1);
-    dosName.remove_prefix(2);
-  }
   const std::string& directory = driveDirectory(drive);
-  std::optional<std::string> name = hostFileName(dosName);
-  if (directory.empty() || !name) return std::nullopt;
+  std::optional<std::string> hostName = hostFileName(name);
+  if (directory.empty() || !hostName) return std::nullopt;
+  std::string path = joinPath(directory, *hostName);
 
-  // Opened without truncating first, so that the library itself, under
-  // whatever name it is reached, is refused before it could be emptied.
-  // O_NONBLOCK keeps a FIFO without a reader from hanging the program.
-  int fd = ::open(joinPath(directory, *name).c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return std::nullopt;
+  // The library itself, under whatever name it is reached, is refused
+  // before anything opens it for writing, and checked again once opened.
+  auto isLibrary = [this](const struct stat& status) {
+    return libraryOpen_ && status.st_dev == libraryDevice_ && status.st_ino == libraryInode_;
+  };
   struct stat status {};
-  bool usable = ::fstat(fd, &status) == 0 &&
-                !(libraryOpen_ && status.st_dev == libraryDevice_ && status.st_ino == libraryInode_);
+  if (::stat(path.c_str(), &status) == 0 && isLibrary(status)) return std::nullopt;
+  // Opened without truncating, so that the second check comes before any
+  // harm; O_NONBLOCK keeps a FIFO without a reader from hanging the program.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return std::nullopt;
+  bool usable = ::fstat(fd, &status) == 0 && !isLibrary(status);
   if (usable) usable = ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
   if (usable && S_ISREG(status.st_mode)) usable = ::ftruncate(fd, 0) == 0;
   if (!usable) {

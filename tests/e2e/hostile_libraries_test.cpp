@@ -523,11 +523,22 @@ std::vector<HostileCase> corpus() {
   all.push_back(storedNameCase("StoredNameOf300Characters", longName(300), std::nullopt));
   all.push_back(storedNameCase("StoredNameOf5000Characters", longName(5000), std::nullopt));
   all.push_back(storedNameCase("StoredNameOfTheLibrary", "TEST.LBR", std::nullopt));
+  all.push_back(storedNameCase("StoredNameWithADrive", "B:EVIL.TXT", "EVIL.TXT"));
+  {
+    // Longer than the name's room, yet its last component is an ordinary name.
+    std::string deep;
+    for (int level = 0; level < 2100; ++level) deep += "d/";
+    all.push_back(storedNameCase("StoredNameOfADeepPath", deep + "OK.TXT", "OK.TXT"));
+  }
 
   // Directory names
   all.push_back({"DirectoryNameOfTheLibrary", [] { return withNext("TEST.LBR", kNote); },
                  plain(firstOfTwo("TEST.LBR", kNote), std::nullopt, inRecords(kNote))});
   all.push_back(directoryNameCase("DirectoryNameWithSlashes", rawEntry("../../X", "TXT", 1, 1), std::nullopt));
+  // A name that starts like a drive must not choose one.
+  all.push_back(directoryNameCase("DirectoryNameWithADrive", rawEntry("B:EVIL", "TXT", 1, 1), std::nullopt));
+  // The name ends at its first zero byte, as DOS takes it.
+  all.push_back(directoryNameCase("DirectoryNameCutByAZero", rawEntry(std::string("AB\0\0\0\0\0\0", 8), "TXT", 1, 1), "AB"));
   // Names that leave nothing to create: "." with three blanks, and "..".
   all.push_back(directoryNameCase("DirectoryNameOfBlanks", rawEntry("        ", "   ", 1, 1), std::nullopt));
   all.push_back(directoryNameCase("DirectoryNameDotDot", rawEntry("..", "   ", 1, 1), std::nullopt));
@@ -669,7 +680,10 @@ TEST_P(HostileLibrary, EndsAsItsRulesSayAndLeavesTheLibraryAlone) {
   ASSERT_FALSE(std::filesystem::exists(absolute)) << absolute << " is left from an earlier run";
 
   const std::string keys = keysFor(command, e);
-  const RunResult r = runProgram(zobrixExe(), {"TEST"}, toBytes(keys), drive_, {{"ZOBRIX_DRIVE_A", ""}});
+  // Drive B is the sibling folder, so that a name that could choose a drive
+  // would land where the checks below look.
+  const RunResult r =
+      runProgram(zobrixExe(), {"TEST"}, toBytes(keys), drive_, {{"ZOBRIX_DRIVE_A", ""}, {"ZOBRIX_DRIVE_B", sibling_}});
   const std::string what = std::string(commandName(command)) + " on " + c.name;
 
   EXPECT_TRUE(r.exitedNormally()) << what << ": " << r;

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -273,6 +274,58 @@ TEST(LibraryAndOutputFiles, TheLibraryIsHeldReadOnlyAndOutputFilesFollowTheUmask
   EXPECT_EQ(0640u, status.st_mode & 0777);
   session.type("x");
   EXPECT_EQ(0, session.wait());
+}
+
+}  // namespace
+}  // namespace zobrix::testing
+
+namespace zobrix::testing {
+namespace {
+
+TEST(TerminalBreakBeforeAWait, ACtrlCWhileTheScreenCatchesUpIsABreakNotAKey) {
+  // The view fits the program's console buffer but not the terminal's, so
+  // the program is still writing it out, at the next key wait, when the
+  // break arrives. Outside a command a break does nothing: the prompt waits.
+  TempDir dir;
+  dir.write("TEST.LBR", LbrWriter()
+                            .member("BIG.TXT", numberedLines(1200, "A line of the view, number "))
+                            .member("NEXT.TXT", crlfText({"next"}))
+                            .build());
+  PtySession session(zobrixExe(), {"TEST"}, dir.path());
+  ASSERT_TRUE(session.waitFor(kPrompt));
+  std::size_t mark = session.output().size();
+  session.type("v");
+  std::this_thread::sleep_for(300ms);
+  session.signal(SIGINT);
+  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(session.waitFor("number 1200\r", 10s, mark));
+  std::size_t viewEnd = session.text().find("number 1200\r", mark);
+  ASSERT_TRUE(session.waitFor("    1. BIG     .TXT", 10s, viewEnd));
+  session.readSome(1000, 500ms);
+  EXPECT_EQ(std::string::npos, session.text().find("    2. NEXT", viewEnd)) << escaped(session.text().substr(viewEnd));
+  session.type("x");
+  EXPECT_EQ(0, session.wait());
+}
+
+TEST(LibraryAndOutputFiles, AMemberNamedAsTheLibraryNeverOpensItForWriting) {
+  TempDir dir;
+  dir.write("TEST.LBR", LbrWriter().member("TEST.LBR", crlfText({"not the library"})).build());
+  int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir.file("TEST.LBR").c_str(), IN_CLOSE_WRITE | IN_MODIFY), 0);
+
+  RunResult run = runProgram(zobrixExe(), {"TEST"}, toBytes("E\rQ\rX"), dir.path());
+  EXPECT_EQ(0, run.exitStatus) << run;
+  std::string out = bytesToString(run.out);
+  std::size_t failures = 0;
+  for (std::size_t at = out.find("Error making output file"); at != std::string::npos;
+       at = out.find("Error making output file", at + 1))
+    ++failures;
+  EXPECT_EQ(2u, failures);
+
+  alignas(inotify_event) char events[4096];
+  EXPECT_LE(read(watch, events, sizeof events), 0) << "the library was opened for writing";
+  close(watch);
 }
 
 }  // namespace

@@ -109,14 +109,10 @@ BlockRead FakeDos::randomBlockRead(Fcb& fcb, std::uint8_t* transfer, std::uint16
   return read;
 }
 
-std::optional<Handle> FakeDos::create(std::string_view dosName) {
+std::optional<Handle> FakeDos::create(std::uint8_t driveNumber, std::string_view dosName) {
   service();
-  log.push_back("create " + std::string(dosName));
-  char letter = 'A';
-  if (dosName.size() >= 2 && dosName[1] == ':') {
-    letter = dosName[0];
-    dosName.remove_prefix(2);
-  }
+  char letter = static_cast<char>('A' + (driveNumber == 0 ? 0 : driveNumber - 1));
+  log.push_back("create " + (driveNumber == 0 ? std::string() : std::string(1, letter) + ":") + std::string(dosName));
   auto name = hostFileName(dosName);
   if (letter < 'A' || letter > 'P' || !drive(letter).exists || !name) return std::nullopt;
   if (letter == libraryFile_.letter && *name == libraryFile_.name) return std::nullopt;

@@ -60,7 +60,7 @@ class FakeDos final : public DosServices {
   bool searchFirst(Fcb& fcb) override;
   int open(Fcb& fcb) override;
   BlockRead randomBlockRead(Fcb& fcb, std::uint8_t* transfer, std::uint16_t records) override;
-  std::optional<Handle> create(std::string_view dosName) override;
+  std::optional<Handle> create(std::uint8_t drive, std::string_view name) override;
   WriteResult write(Handle handle, const std::uint8_t* data, std::size_t count) override;
   void close(Handle handle) override;
 
