@@ -65,16 +65,28 @@ DirectoryEntry entryAt(std::uint16_t index, std::uint16_t length) {
   return entry;
 }
 
-class MemberReaderTest : public ::testing::Test {
- protected:
-  // Puts the library on drive A and opens it as the program would.
-  void useLibrary(Bytes bytes) {
-    library = bytes;
+// A library on drive A, opened as the program would, with a reader on it.
+struct ReaderOnLibrary {
+  void open(Bytes bytes) {
     fake.putFile('A', "TEST.LBR", std::move(bytes));
     fcb.drive = 1;
     fcb.hostName = "TEST.LBR";
     ASSERT_EQ(fake.open(fcb), 0);
     buffer->fill(0xEE);  // so that padding with zeros shows
+  }
+
+  FakeDos fake;
+  Fcb fcb;
+  std::unique_ptr<InputBuffer> buffer = std::make_unique<InputBuffer>();
+  ThrowingEnding ending;
+  MemberReader reader{fake, fcb, *buffer, ending};
+};
+
+class MemberReaderTest : public ::testing::Test {
+ protected:
+  void useLibrary(Bytes bytes) {
+    library = bytes;
+    opened.open(std::move(bytes));
   }
 
   // Takes bytes until the operation ends; the bytes handed out before.
@@ -92,11 +104,12 @@ class MemberReaderTest : public ::testing::Test {
     return Bytes(buffer->begin(), buffer->begin() + reader.fillCount);
   }
 
-  FakeDos fake;
-  Fcb fcb;
-  std::unique_ptr<InputBuffer> buffer = std::make_unique<InputBuffer>();
-  ThrowingEnding ending;
-  MemberReader reader{fake, fcb, *buffer, ending};
+  ReaderOnLibrary opened;
+  FakeDos& fake = opened.fake;
+  Fcb& fcb = opened.fcb;
+  std::unique_ptr<InputBuffer>& buffer = opened.buffer;
+  ThrowingEnding& ending = opened.ending;
+  MemberReader& reader = opened.reader;
   Bytes library;
   bool ended = false;
 };
@@ -131,29 +144,23 @@ TEST_F(MemberReaderTest, ReadBlockStatusesOnShortFiles) {
     SCOPED_TRACE(c.what);
     Bytes bytes = recordsOf(200, 7);
     bytes.resize(c.fileBytes);
-    FakeDos local;
-    local.putFile('A', "TEST.LBR", bytes);
-    Fcb f;
-    f.drive = 1;
-    f.hostName = "TEST.LBR";
-    ASSERT_EQ(local.open(f), 0);
-    auto b = std::make_unique<InputBuffer>();
-    b->fill(0xEE);
-    ThrowingEnding e;
-    MemberReader r{local, f, *b, e};
+    ReaderOnLibrary local;
+    local.open(bytes);
+    Fcb& f = local.fcb;
+    MemberReader& r = local.reader;
     r.readPosition = 77;
     f.randomRecord = c.at;
 
     EXPECT_EQ(r.readBlock(c.records), c.status);
     EXPECT_EQ(r.readPosition, 0);
     EXPECT_EQ(r.fillCount, c.fill);
-    EXPECT_EQ(local.log, std::vector<std::string>{readAt(c.records, c.at)});
+    EXPECT_EQ(local.fake.log, std::vector<std::string>{readAt(c.records, c.at)});
     EXPECT_EQ(f.randomRecord, c.at + c.fill / 128u) << "the random record advances by the records delivered";
     Bytes expected(bytes.begin() + std::min<std::ptrdiff_t>(c.at * 128, static_cast<std::ptrdiff_t>(bytes.size())),
                    bytes.begin() + std::min<std::ptrdiff_t>(c.at * 128 + c.realBytes, static_cast<std::ptrdiff_t>(bytes.size())));
     expected.resize(c.fill, 0x00);  // zero padding to the record's end
-    EXPECT_TRUE(sameBytes(expected, Bytes(b->begin(), b->begin() + r.fillCount)));
-    EXPECT_EQ(e.endings, 0) << "readBlock reports, it never ends the operation";
+    EXPECT_TRUE(sameBytes(expected, Bytes(local.buffer->begin(), local.buffer->begin() + r.fillCount)));
+    EXPECT_EQ(local.ending.endings, 0) << "readBlock reports, it never ends the operation";
   }
 }
 
@@ -390,18 +397,11 @@ TEST_F(MemberReaderTest, AMemberRunningPastTheEndYieldsWhatTheFileHolds) {
   for (const PastEndCase& c : cases) {
     SCOPED_TRACE(c.what);
     const Bytes data = recordsOf(c.length, 30);
-    FakeDos local;
     Bytes file = concat({recordsOf(1, 31), data});  // record 0 stands for the directory
     file.resize(128 + c.bytesInFile);
-    local.putFile('A', "TEST.LBR", file);
-    Fcb f;
-    f.drive = 1;
-    f.hostName = "TEST.LBR";
-    ASSERT_EQ(local.open(f), 0);
-    auto b = std::make_unique<InputBuffer>();
-    b->fill(0xEE);
-    ThrowingEnding e;
-    MemberReader r{local, f, *b, e};
+    ReaderOnLibrary local;
+    local.open(file);
+    MemberReader& r = local.reader;
     r.startMember(entryAt(1, c.length));
 
     Bytes got;
@@ -415,8 +415,8 @@ TEST_F(MemberReaderTest, AMemberRunningPastTheEndYieldsWhatTheFileHolds) {
     Bytes expected(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(c.bytesInFile));
     expected.resize((c.bytesInFile + 127) / 128 * 128, 0x00);  // the last record padded with zeros
     EXPECT_TRUE(sameBytes(expected, got));
-    EXPECT_EQ(local.log, c.reads);
-    EXPECT_EQ(e.endings, 1);
+    EXPECT_EQ(local.fake.log, c.reads);
+    EXPECT_EQ(local.ending.endings, 1);
   }
 }
 
