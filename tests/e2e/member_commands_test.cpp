@@ -30,9 +30,7 @@ Bytes padded(Bytes data, std::uint8_t pad = kCpmEof) {
 }
 
 Bytes cmdBinary(std::size_t n) {
-  std::mt19937 gen(1986);
-  Bytes bytes(n);
-  for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(gen() >> 24);
+  Bytes bytes = randomBytes(n, 1986);
   bytes[0] = 0x00;
   bytes[1] = kCpmEof;  // a 0x1A means nothing to a copy
   return bytes;

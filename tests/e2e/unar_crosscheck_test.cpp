@@ -24,13 +24,6 @@ namespace {
 
 constexpr const char* kCrossUnar = "/usr/bin/unar";
 
-Bytes crossRandom(std::size_t n, std::uint32_t seed) {
-  std::mt19937 gen(seed);
-  Bytes bytes(n);
-  for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(gen() >> 24);
-  return bytes;
-}
-
 // Lines of words, CR LF ended, the kind of text a library mostly holds.
 Bytes crossProse(std::size_t n, std::uint32_t seed) {
   static const char* const kWords[] = {"member", "library", "the",  "of",    "squeezed", "record",
@@ -141,7 +134,7 @@ const CrossCase kCrossCases[] = {
        return crlfText({"Hello, library.", "", "\tIndented line."});
      }},
     {"Text", [] { return crossProse(20000, 3); }},
-    {"Binary", [] { return crossRandom(50000, 9); }},
+    {"Binary", [] { return randomBytes(50000, 9); }},
     {"LongRuns", crossLongRuns},
     {"RunsOf0x90", crossRunsOf0x90},
     {"EveryByteValue", crossEveryByteValue},

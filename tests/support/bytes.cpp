@@ -1,5 +1,7 @@
 #include "support/bytes.h"
 
+#include <random>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -51,6 +53,20 @@ Bytes numberedLines(int n, std::string_view prefix) {
     text.insert(text.end(), line.begin(), line.end());
   }
   return text;
+}
+
+Bytes randomBytes(std::size_t n, std::uint32_t seed) {
+  std::mt19937 gen(seed);
+  Bytes bytes(n);
+  for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(gen() >> 24);
+  return bytes;
+}
+
+Bytes recordsOf(std::size_t records, unsigned seed) {
+  std::mt19937 random(seed);
+  Bytes bytes(records * 128);
+  for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random());
+  return bytes;
 }
 
 std::size_t countLineFeeds(const Bytes& bytes) {

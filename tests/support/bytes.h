@@ -33,6 +33,13 @@ Bytes numberedLines(int n, std::string_view prefix = "Line ");
 // Counts the LF bytes, the unit in which the pager measures a screen.
 std::size_t countLineFeeds(const Bytes& bytes);
 
+// n bytes from a fixed seed; the same on every machine, since the standard
+// fixes mt19937's sequence.
+Bytes randomBytes(std::size_t n, std::uint32_t seed);
+// Whole 128-byte records of bytes that differ from record to record and
+// from seed to seed, so that a byte out of place shows.
+Bytes recordsOf(std::size_t records, unsigned seed);
+
 // Printable ASCII as is; \r \n \t \\ \" escaped; any other byte as \xHH.
 std::string escaped(const Bytes& bytes);
 std::string escaped(std::string_view text);

@@ -57,13 +57,6 @@ std::unique_ptr<Session> sessionWith(const Bytes& bytes, const std::vector<std::
   return session;
 }
 
-Bytes recordsOf(std::size_t records, unsigned seed) {
-  std::mt19937 random(seed);
-  Bytes bytes(records * kLbrRecordSize);
-  for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random());
-  return bytes;
-}
-
 std::uint16_t wordIn(const Bytes& bytes, std::size_t at) {
   return static_cast<std::uint16_t>(bytes.at(at) | bytes.at(at + 1) << 8);
 }

@@ -31,15 +31,6 @@ class ThrowingEnding final : public MemberEnding {
   }
 };
 
-// Records of bytes that differ from record to record and from seed to seed,
-// so that a byte out of place shows.
-Bytes recordsOf(std::size_t records, unsigned seed) {
-  std::mt19937 random(seed);
-  Bytes bytes(records * kLbrRecordSize);
-  for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random());
-  return bytes;
-}
-
 std::string readAt(std::size_t records, std::size_t at) {
   return "read " + std::to_string(records) + "@" + std::to_string(at);
 }

@@ -22,16 +22,9 @@ namespace {
 
 constexpr std::size_t kOutputRecords108 = 108 * kLbrRecordSize;  // one full chunk, 13,824 bytes
 
-Bytes outputRandomBytes(std::size_t n, std::uint32_t seed) {
-  std::mt19937 gen(seed);
-  Bytes bytes(n);
-  for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(gen() >> 24);
-  return bytes;
-}
-
 // Whole records of data that do not begin with the squeezed mark.
 Bytes plainRecords(std::size_t records, std::uint32_t seed) {
-  Bytes bytes = outputRandomBytes(records * kLbrRecordSize, seed);
+  Bytes bytes = randomBytes(records * kLbrRecordSize, seed);
   bytes[0] = 'p';
   return bytes;
 }
@@ -79,7 +72,7 @@ void PrintTo(const SinkCase& c, std::ostream* os) { *os << c.name; }
 class OutputFileSinkWrites : public ::testing::TestWithParam<SinkCase> {};
 
 TEST_P(OutputFileSinkWrites, WritesOutEvery13823BytesAndTheRestAtTheEnd) {
-  const Bytes data = outputRandomBytes(GetParam().decoded, 11);
+  const Bytes data = randomBytes(GetParam().decoded, 11);
   FakeDos dos;
   runOnLibrary(dos, LbrWriter().member("DATA.BQN", squeeze(data, "DATA.BIN")).build(), "E\r");
 
@@ -192,7 +185,7 @@ class OutputFailures : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(OutputFailures, ReportTheFailureAndKeepWhatWasWritten) {
   const FailureCase& c = GetParam();
-  const Bytes data = c.squeezed ? outputRandomBytes(c.size, 21) : plainRecords(c.size, 21);
+  const Bytes data = c.squeezed ? randomBytes(c.size, 21) : plainRecords(c.size, 21);
   const Bytes member = c.squeezed ? squeeze(data, "FAIL.DAT") : data;
   FakeDos dos;
   if (c.failWrite != 0) dos.failWriteNumber = c.failWrite;

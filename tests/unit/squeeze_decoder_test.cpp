@@ -340,13 +340,6 @@ TEST(SqueezeDecoder, TreeThatLoopsToItselfEndsWhenTheDataRunsOut) {
   }
 }
 
-Bytes decoderRandomBytes(std::size_t n, std::uint32_t seed) {
-  std::mt19937 gen(seed);
-  Bytes bytes(n);
-  for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(gen() >> 24);
-  return bytes;
-}
-
 Bytes everyByteValue() {
   Bytes bytes;
   for (int round = 0; round < 3; ++round) {
@@ -377,7 +370,7 @@ const RoundTripData kRoundTrips[] = {
     {"Empty", {}},
     {"OneByte", {0x90}},
     {"Text", numberedLines(400, "A line of text, number ")},
-    {"Binary", decoderRandomBytes(20000, 77)},
+    {"Binary", randomBytes(20000, 77)},
     {"Runs",
      concat({Bytes(1000, 'x'), Bytes(3, 'y'), Bytes(256, 0x00), Bytes(300, 0x90), Bytes(2, 'z'), Bytes(255, '\n')})},
     {"EveryByteValue", everyByteValue()},

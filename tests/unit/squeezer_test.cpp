@@ -111,13 +111,6 @@ class UnarOracle : public ::testing::Test {
 
 Bytes repeated(std::size_t n, uint8_t b) { return Bytes(n, b); }
 
-Bytes randomBytes(std::size_t n, uint32_t seed) {
-  std::mt19937 gen(seed);  // the engine's sequence is fixed by the standard
-  Bytes b(n);
-  for (uint8_t& x : b) x = static_cast<uint8_t>(gen() >> 24);
-  return b;
-}
-
 Bytes proseText(std::size_t n, uint32_t seed) {
   static const char* const kWords[] = {"the", "library", "member", "record", "squeezed", "directory",
                                        "of", "a", "and", "file", "to", "CP/M", "is", "in", "data"};
