@@ -366,14 +366,21 @@ std::uint64_t readMember(zobrix::MemberReader& reader, const zobrix::DirectoryEn
   return sum;
 }
 
+// A MemberReader on a library held in memory, opened as the program opens it.
+struct ReaderOn {
+  explicit ReaderOn(const Bytes& library) : dos(library, "") { dos.open(fcb); }
+
+  BenchDos dos;
+  zobrix::Fcb fcb;
+  std::unique_ptr<zobrix::InputBuffer> buffer = std::make_unique<zobrix::InputBuffer>();
+  ThrowingEnding ending;
+  zobrix::MemberReader reader{dos, fcb, *buffer, ending};
+};
+
 void BM_ReaderGetByte(benchmark::State& state) {
   const Bytes& library = inputs().plainLibrary;
-  BenchDos dos(library, "");
-  zobrix::Fcb fcb;
-  dos.open(fcb);
-  auto buffer = std::make_unique<zobrix::InputBuffer>();
-  ThrowingEnding ending;
-  zobrix::MemberReader reader(dos, fcb, *buffer, ending);
+  ReaderOn on(library);
+  zobrix::MemberReader& reader = on.reader;
   zobrix::DirectoryEntry entry = onlyMember(library);
   std::uint64_t expected = 0;
   for (std::uint8_t byte : inputs().big) expected += byte;
@@ -393,12 +400,8 @@ void BM_DecodeFromReader(benchmark::State& state) {
   const Bytes& original = inputs().text;
   SqueezedParts parts = parseSqueezed(inputs().squeezedText);
   std::size_t headerBytes = inputs().squeezedText.size() - parts.code.size();
-  BenchDos dos(library, "");
-  zobrix::Fcb fcb;
-  dos.open(fcb);
-  auto buffer = std::make_unique<zobrix::InputBuffer>();
-  ThrowingEnding ending;
-  zobrix::MemberReader reader(dos, fcb, *buffer, ending);
+  ReaderOn on(library);
+  zobrix::MemberReader& reader = on.reader;
   zobrix::DirectoryEntry entry = onlyMember(library);
   auto decoder = std::make_unique<zobrix::SqueezeDecoder>();
   auto run = [&](auto& sink) {
