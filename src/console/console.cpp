@@ -1,10 +1,10 @@
 #include "console/console.h"
 
+#include "platform/ascii.h"
+
 namespace zobrix {
 
 namespace {
-constexpr std::uint8_t kCarriageReturn = 0x0D;
-constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr int kCountColumns = 5;
 constexpr int kNameField = 8;
 }  // namespace
@@ -13,7 +13,7 @@ void Console::putRun(const std::uint8_t* characters, std::size_t count) {
   std::uint8_t chunk[4096];
   while (count > 0) {
     std::size_t size = count < sizeof chunk ? count : sizeof chunk;
-    for (std::size_t i = 0; i < size; ++i) chunk[i] = characters[i] & 0x7F;
+    for (std::size_t i = 0; i < size; ++i) chunk[i] = ascii::sevenBit(characters[i]);
     dos_.characterOutputRun(chunk, size);
     characters += size;
     count -= size;
@@ -21,8 +21,8 @@ void Console::putRun(const std::uint8_t* characters, std::size_t count) {
 }
 
 void Console::newLine() {
-  putChar(kCarriageReturn);
-  putChar(kLineFeed);
+  putChar(ascii::kCarriageReturn);
+  putChar(ascii::kLineFeed);
 }
 
 void Console::putText(const char* text) {
@@ -40,19 +40,17 @@ void Console::putCount(std::uint16_t number) {
 }
 
 std::uint8_t Console::readKey() {
-  std::uint8_t key = dos_.directInput() & 0x7F;
-  if (key >= 'a' && key <= 'z') key -= 0x20;
-  return key;
+  return ascii::upper(ascii::sevenBit(dos_.directInput()));
 }
 
 std::uint8_t Console::readKeyEcho() {
   std::uint8_t key = readKey();
-  if (key >= 0x20) dos_.characterOutput(key);
+  if (!ascii::isControl(key)) dos_.characterOutput(key);
   return key;
 }
 
 std::uint8_t* trimTrailingSpaces(std::uint8_t* position) {
-  for (int moved = 0; moved < kNameField && position[-1] == ' '; ++moved) --position;
+  for (int moved = 0; moved < kNameField && position[-1] == ascii::kSpace; ++moved) --position;
   return position;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/ascii.h"
 #include "platform/dos_services.h"
 
 namespace zobrix {
@@ -13,7 +14,7 @@ class Console {
  public:
   explicit Console(DosServices& dos) : dos_(dos) {}
 
-  void putChar(std::uint8_t character) { dos_.characterOutput(character & 0x7F); }
+  void putChar(std::uint8_t character) { dos_.characterOutput(ascii::sevenBit(character)); }
   // putChar of each byte in turn.
   void putRun(const std::uint8_t* characters, std::size_t count);
   void newLine();

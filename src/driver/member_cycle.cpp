@@ -3,6 +3,7 @@
 #include <array>
 
 #include "driver/program.h"
+#include "platform/ascii.h"
 
 namespace zobrix {
 
@@ -11,8 +12,6 @@ namespace {
 // Thrown by endMember; caught only by runStep, so that the abandoned step
 // does no more work and the command goes on with its next step.
 struct MemberEnded {};
-
-constexpr std::uint8_t kBackspace = 0x08;
 
 // A step of a command: false stops the command there.
 using Step = bool (*)(Program&);
@@ -150,8 +149,8 @@ void presentMember(Program& program, const DirectoryEntry& entry) {
 
   console.putCount(static_cast<std::uint16_t>((entry.length + 7u) / 8u));
   console.putText("k    > <");
-  console.putChar(kBackspace);
-  console.putChar(kBackspace);
+  console.putChar(ascii::kBackspace);
+  console.putChar(ascii::kBackspace);
   std::uint8_t key = console.readKeyEcho();
   console.putChar(' ');
   console.putChar(' ');

@@ -2,20 +2,20 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
+
 namespace zobrix {
 
 namespace {
 
-constexpr std::uint8_t kCarriageReturn = 0x0D;
 constexpr std::size_t kTailTextMax = 126;  // the length byte and CR take the rest
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isSeparator(char c) { return std::string_view(".:;,=+").find(c) != std::string_view::npos; }
 bool isTerminator(char c) {
-  return static_cast<unsigned char>(c) < 0x20 || isBlank(c) ||
+  return ascii::isControl(static_cast<std::uint8_t>(c)) || isBlank(c) ||
          std::string_view(".:;,=+/\"[]<>|").find(c) != std::string_view::npos;
 }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
 
 // Copies one field up to a terminator; characters beyond its width are
 // skipped, and "*" fills what is left of it with "?".
@@ -28,7 +28,7 @@ std::size_t parseField(std::string_view text, std::size_t at, std::array<std::ui
       std::fill(field.begin() + static_cast<std::ptrdiff_t>(filled), field.end(), '?');
       filled = N;
     } else if (filled < N) {
-      field[filled++] = static_cast<std::uint8_t>(upper(text[at]));
+      field[filled++] = static_cast<std::uint8_t>(ascii::upper(text[at]));
     }
   }
   return at;
@@ -51,7 +51,7 @@ Fcb parseFileName(std::string_view text) {
     while (at < text.size() && isBlank(text[at])) ++at;
   }
   if (at + 1 < text.size() && text[at + 1] == ':') {
-    char letter = upper(text[at]);
+    char letter = ascii::upper(text[at]);
     if (letter >= 'A' && letter <= 'Z') {
       fcb.drive = static_cast<std::uint8_t>(letter - 'A' + 1);
       at += 2;
@@ -71,7 +71,7 @@ ProgramSegmentPrefix buildProgramSegmentPrefix(const std::vector<std::string>& a
   if (tail.size() > kTailTextMax) tail.resize(kTailTextMax);
   psp.commandTail[0] = static_cast<std::uint8_t>(tail.size());
   std::copy(tail.begin(), tail.end(), psp.commandTail.begin() + 1);
-  psp.commandTail[1 + tail.size()] = kCarriageReturn;
+  psp.commandTail[1 + tail.size()] = ascii::kCarriageReturn;
 
   if (arguments.empty()) {
     psp.firstArgument = parseFileName("");

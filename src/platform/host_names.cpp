@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
+
 namespace zobrix {
 
 namespace {
@@ -15,8 +17,6 @@ bool isDosNameCharacter(unsigned char c) {
   if (c >= '0' && c <= '9') return true;
   return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) != std::string_view::npos;
 }
-
-unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; }
 
 std::string_view trimTrailingBlanks(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -57,15 +57,15 @@ std::optional<std::array<std::uint8_t, 11>> dosNameFields(std::string_view hostN
 
   std::array<std::uint8_t, 11> fields;
   fields.fill(' ');
-  for (std::size_t i = 0; i < name.size(); ++i) fields[i] = upper(static_cast<unsigned char>(name[i]));
+  for (std::size_t i = 0; i < name.size(); ++i) fields[i] = ascii::upper(static_cast<std::uint8_t>(name[i]));
   for (std::size_t i = 0; i < extension.size(); ++i)
-    fields[kNameLength + i] = upper(static_cast<unsigned char>(extension[i]));
+    fields[kNameLength + i] = ascii::upper(static_cast<std::uint8_t>(extension[i]));
   return fields;
 }
 
 bool matchesPattern(const std::array<std::uint8_t, 11>& pattern, const std::array<std::uint8_t, 11>& name) {
   for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] != '?' && upper(pattern[i]) != upper(name[i])) return false;
+    if (pattern[i] != '?' && ascii::upper(pattern[i]) != ascii::upper(name[i])) return false;
   }
   return true;
 }
@@ -85,7 +85,7 @@ std::optional<std::string> hostFileName(std::string_view dosName) {
 
   std::string host;
   for (unsigned char c : dos) {
-    if (c < 0x20 || std::string_view("/\\:*?").find(static_cast<char>(c)) != std::string_view::npos)
+    if (ascii::isControl(c) || std::string_view("/\\:*?").find(static_cast<char>(c)) != std::string_view::npos)
       return std::nullopt;
     if (c >= 0x80) {
       host += cp437ToUtf8(c);

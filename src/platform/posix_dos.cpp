@@ -14,6 +14,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/command_line.h"
 #include "platform/host_names.h"
 
@@ -21,7 +22,6 @@ namespace zobrix {
 
 namespace {
 
-constexpr std::uint8_t kBreakKey = 0x03;
 constexpr std::size_t kDrives = 16;
 
 bool isRegularFile(const std::string& path) {
@@ -34,13 +34,8 @@ std::string joinPath(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
-std::string upperAscii(std::string text) {
-  for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
-  return text;
-}
-
 bool endsWithLbr(const std::string& name) {
-  return name.size() >= 4 && upperAscii(name.substr(name.size() - 4)) == ".LBR";
+  return name.size() >= 4 && ascii::upper(std::string_view(name).substr(name.size() - 4)) == ".LBR";
 }
 
 void writeAll(int fd, const std::uint8_t* data, std::size_t count) {
@@ -100,9 +95,9 @@ void PosixDos::writeToTerminal(const std::uint8_t* data, std::size_t count) {
   out.reserve(count + count / 8);
   for (std::size_t i = 0; i < count; ++i) {
     std::uint8_t byte = data[i];
-    if (translation_.caretControls && (byte == 0x1B || byte == 0x0E || byte == 0x0F)) {
+    if (translation_.caretControls && (byte == ascii::kEscape || byte == ascii::kShiftOut || byte == ascii::kShiftIn)) {
       out += '^';
-      out += static_cast<char>(byte + 0x40);
+      out += static_cast<char>(byte + ascii::kCaretOffset);
     } else if (translation_.utf8 && byte >= 0x80) {
       out += cp437ToUtf8(byte);
     } else {
@@ -140,7 +135,7 @@ std::uint8_t PosixDos::directInput() {
     sigprocmask(SIG_SETMASK, &open, nullptr);
     if (terminal::breakSignal) {
       terminal::breakSignal = 0;
-      return kBreakKey;
+      return ascii::kCtrlC;
     }
     if (ready < 0 && errno == EINTR) continue;
     std::uint8_t key = 0;
@@ -181,7 +176,7 @@ bool PosixDos::searchFirst(Fcb& fcb) {
       std::string name = item->d_name;
       auto fields = dosNameFields(name);
       if (!fields || !matchesPattern(pattern, *fields)) continue;
-      if (bestFields && std::pair(upperAscii(name), name) >= std::pair(upperAscii(best), best)) continue;
+      if (bestFields && std::pair(ascii::upper(name), name) >= std::pair(ascii::upper(best), best)) continue;
       if (!isRegularFile(joinPath(directory, name))) continue;
       best = name;
       bestFields = fields;
