@@ -28,7 +28,8 @@
 
 #include "driver/program.h"
 #include "library/member_reader.h"
-#include "member/squeeze_decoder.h"
+#include "codec/squeeze_decoder.h"
+#include "member/member_source.h"
 #include "platform/command_line.h"
 #include "platform/dos_services.h"
 #include "platform/terminal.h"
@@ -66,7 +67,7 @@ const Inputs& inputs() {
 
 // A squeezed file taken apart as runMember does: header, tree, code bits.
 struct SqueezedParts {
-  std::array<zobrix::DecodeNode, zobrix::kMaxNodes> tree{};
+  std::array<zobrix::codec::DecodeNode, zobrix::codec::kMaxNodes> tree{};
   std::uint16_t nodeCount = 0;
   Bytes code;
 };
@@ -85,7 +86,7 @@ SqueezedParts parseSqueezed(const Bytes& file) {
   ++at;  // the stored name's zero byte
   SqueezedParts parts;
   parts.nodeCount = word();
-  if (parts.nodeCount > zobrix::kMaxNodes) throw std::runtime_error("tree too large");
+  if (parts.nodeCount > zobrix::codec::kMaxNodes) throw std::runtime_error("tree too large");
   for (std::uint16_t node = 0; node < parts.nodeCount; ++node) {
     parts.tree[node].child[0] = static_cast<std::int16_t>(word());
     parts.tree[node].child[1] = static_cast<std::int16_t>(word());
@@ -104,31 +105,12 @@ int treeDepth(const SqueezedParts& parts, int node = 0, int depth = 0) {
   return deepest;
 }
 
-struct DecodeEnded {};
-struct DecodeFailed {};
-
 // The member's code bits in memory. Like the MemberReader it also offers
 // the bytes it holds to the decoder's look-ahead.
-class MemorySource {
- public:
-  explicit MemorySource(const Bytes& bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
-  std::uint8_t getByte() {
-    if (at_ == end_) throw DecodeFailed{};  // the code bits ran out before the end-of-data code
-    return *at_++;
-  }
-  const std::uint8_t* buffered(std::size_t& count) const {
-    count = static_cast<std::size_t>(end_ - at_);
-    return at_;
-  }
-  void skipBuffered(std::size_t count) { at_ += count; }
-
- private:
-  const std::uint8_t* at_;
-  const std::uint8_t* end_;
-};
+zobrix::codec::MemorySource memorySource(const Bytes& bytes) { return {bytes.data(), bytes.data() + bytes.size()}; }
 
 // Gathers decoded bytes in a buffer the size of the OutputBuffer, the way
-// the FileSink does, and counts them; the end throws to the benchmark loop.
+// the FileSink does, and counts them.
 class CountingSink {
  public:
   void emitByte(std::uint8_t byte) {
@@ -139,8 +121,6 @@ class CountingSink {
     }
     buffer_[fill_++] = byte;
   }
-  [[noreturn]] void endOfData() { throw DecodeEnded{}; }
-  [[noreturn]] void badTree() { throw DecodeFailed{}; }
   std::size_t total() const { return total_ + fill_; }
 
  private:
@@ -153,35 +133,25 @@ class CountingSink {
 struct CollectingSink {
   Bytes bytes;
   void emitByte(std::uint8_t byte) { bytes.push_back(byte); }
-  [[noreturn]] void endOfData() { throw DecodeEnded{}; }
-  [[noreturn]] void badTree() { throw DecodeFailed{}; }
 };
 
 enum class Walk { kTable, kReference };
 
 template <class Source, class Sink>
-bool decode(zobrix::SqueezeDecoder& decoder, const SqueezedParts& parts, Walk walk, Source& source, Sink& sink) {
-  decoder.tree = parts.tree;
-  decoder.nodeCount = parts.nodeCount;
+bool decode(zobrix::codec::SqueezeDecoder& decoder, const SqueezedParts& parts, Walk walk, Source& source, Sink& sink) {
+  decoder.tree.nodes = parts.tree;
+  decoder.tree.nodeCount = parts.nodeCount;
   decoder.start();  // builds the table: part of each member's cost
-  try {
-    if (walk == Walk::kTable) {
-      decoder.run(source, sink);
-    } else {
-      decoder.runReference(source, sink);
-    }
-  } catch (const DecodeEnded&) {
-    return true;
-  } catch (const DecodeFailed&) {
-  }
-  return false;
+  zobrix::codec::Ending ending =
+      walk == Walk::kTable ? decoder.run(source, sink) : decoder.runReference(source, sink);
+  return ending == zobrix::codec::Ending::ok;
 }
 
 void decodeBenchmark(benchmark::State& state, const Bytes& original, const Bytes& squeezed, Walk walk) {
   SqueezedParts parts = parseSqueezed(squeezed);
-  auto decoder = std::make_unique<zobrix::SqueezeDecoder>();
+  auto decoder = std::make_unique<zobrix::codec::SqueezeDecoder>();
   {
-    MemorySource source(parts.code);
+    auto source = memorySource(parts.code);
     CollectingSink check;
     check.bytes.reserve(original.size());
     if (!decode(*decoder, parts, walk, source, check) || check.bytes != original) {
@@ -190,7 +160,7 @@ void decodeBenchmark(benchmark::State& state, const Bytes& original, const Bytes
     }
   }
   for (auto _ : state) {
-    MemorySource source(parts.code);
+    auto source = memorySource(parts.code);
     CountingSink sink;
     decode(*decoder, parts, walk, source, sink);
     benchmark::DoNotOptimize(sink.total());
@@ -403,12 +373,13 @@ void BM_DecodeFromReader(benchmark::State& state) {
   ReaderOn on(library);
   zobrix::MemberReader& reader = on.reader;
   zobrix::DirectoryEntry entry = onlyMember(library);
-  auto decoder = std::make_unique<zobrix::SqueezeDecoder>();
+  auto decoder = std::make_unique<zobrix::codec::SqueezeDecoder>();
   auto run = [&](auto& sink) {
     reader.startMember(entry);
     for (std::size_t skipped = 0; skipped < headerBytes; ++skipped) reader.getByte();
+    zobrix::MemberSource source{reader};
     try {
-      return decode(*decoder, parts, Walk::kTable, reader, sink);
+      return decode(*decoder, parts, Walk::kTable, source, sink);
     } catch (const ReaderEnded&) {
       return false;
     }

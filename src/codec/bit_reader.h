@@ -19,7 +19,7 @@ enum class BitOrder : std::uint8_t { lowFirst, highFirst };
 template <BitOrder Order, Source In>
 class BitReader {
  public:
-  explicit BitReader(In& source) : source_(source) {}
+  explicit BitReader(In& source) : source_(&source) {}
 
   // Makes at least `wanted` (at most 57) bits available; false when the
   // source ends first (the bits it had stay available).
@@ -28,12 +28,20 @@ class BitReader {
     topUp();
     while (count_ < wanted) {
       std::uint8_t byte = 0;
-      if (!source_.nextByte(byte)) return false;
+      if (!source_->nextByte(byte)) return false;
       push(byte);
     }
     return true;
   }
-  // The next `width` bits, which need() has made available, as a number
+  // Makes `wanted` bits available from what a BufferedSource already
+  // holds, asking for no byte: true when that many are there. A decoder
+  // that looks several bits ahead uses it where taking a byte at a time
+  // would not yet read.
+  bool haveBuffered(int wanted) {
+    if (count_ < wanted) topUp();
+    return count_ >= wanted;
+  }
+  // The next `width` bits, which need() or haveBuffered() has made available, as a number
   // whose first bit is the low bit (lowFirst) or the high bit (highFirst).
   std::uint32_t peek(int width) const {
     if constexpr (Order == BitOrder::lowFirst) {
@@ -84,14 +92,14 @@ class BitReader {
   void topUp() {
     if constexpr (BufferedSource<In>) {
       std::size_t held = 0;
-      const std::uint8_t* bytes = source_.buffered(held);
+      const std::uint8_t* bytes = source_->buffered(held);
       std::size_t taking = std::min<std::size_t>(held, static_cast<std::size_t>(64 - count_) / 8);
       for (std::size_t i = 0; i < taking; ++i) push(bytes[i]);
-      source_.skipBuffered(taking);
+      source_->skipBuffered(taking);
     }
   }
 
-  In& source_;
+  In* source_;  // a pointer, so that a walk may pass the whole reader by value
   std::uint64_t bits_ = 0;  // the bits held; the next one lowest (lowFirst) or highest (highFirst)
   int count_ = 0;           // how many are held
 };

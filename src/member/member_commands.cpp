@@ -1,5 +1,7 @@
 #include "member/member_commands.h"
 
+#include "member/member_source.h"
+
 namespace zobrix {
 
 namespace {
@@ -7,28 +9,32 @@ namespace {
 constexpr std::uint16_t kSqueezedMark = 0xFF76;
 constexpr std::uint8_t kReturnKey = 0x0D;
 
-[[noreturn]] void reportBadTree(MemberCommands& commands) {
-  commands.console.putText("Bad Huffman tree");
-  commands.ending.endMember();
-}
-
-// Where the decoder's bytes and its end go: a file when extracting, else
-// the console. The choice holds for the whole member, so it is made once.
+// Where the decoder's bytes go: a file when extracting, else the console.
+// The choice holds for the whole member, so it is made once.
 struct FileDestination {
-  MemberCommands& commands;
-
-  void emitByte(std::uint8_t byte) { commands.output.fileSink(byte); }
-  [[noreturn]] void endOfData() { commands.output.finishOutput(); }
-  [[noreturn]] void badTree() { reportBadTree(commands); }
+  OutputFile& output;
+  void emitByte(std::uint8_t byte) { output.fileSink(byte); }
 };
 
 struct ConsoleDestination {
-  MemberCommands& commands;
-
-  void emitByte(std::uint8_t byte) { commands.viewer.consoleSink(byte); }
-  [[noreturn]] void endOfData() { commands.ending.endMember(); }
-  [[noreturn]] void badTree() { reportBadTree(commands); }
+  Viewer& viewer;
+  void emitByte(std::uint8_t byte) { viewer.consoleSink(byte); }
 };
+
+// What follows the decoder's end: the rest of the file and "DONE." at the
+// end code when extracting, a message for a broken tree. At the end of the
+// data the reader has already ended the operation.
+[[noreturn]] void endDecoding(MemberCommands& commands, codec::Ending ending) {
+  if (ending == codec::Ending::ok && commands.flags.extracting) commands.output.finishOutput();
+  if (ending == codec::Ending::corrupt) commands.console.putText("Bad Huffman tree");
+  commands.ending.endMember();
+}
+
+template <class Destination>
+[[noreturn]] void decodeTo(MemberCommands& commands, Destination destination) {
+  MemberSource source{commands.library.reader};
+  endDecoding(commands, commands.decoder.run(source, destination));
+}
 
 void readStoredName(MemberCommands& commands, MemberReader& reader) {
   commands.outputName.startStoredName();
@@ -40,11 +46,11 @@ void readStoredName(MemberCommands& commands, MemberReader& reader) {
   }
 }
 
-void readTree(SqueezeDecoder& decoder, MemberReader& reader, std::uint16_t nodeCount) {
-  decoder.nodeCount = nodeCount;
+void readTree(codec::DecodeTree& tree, MemberReader& reader, std::uint16_t nodeCount) {
+  tree.nodeCount = nodeCount;
   for (std::uint16_t node = 0; node < nodeCount; ++node) {
-    decoder.tree[node].child[0] = static_cast<std::int16_t>(reader.getWord());
-    decoder.tree[node].child[1] = static_cast<std::int16_t>(reader.getWord());
+    tree.nodes[node].child[0] = static_cast<std::int16_t>(reader.getWord());
+    tree.nodes[node].child[1] = static_cast<std::int16_t>(reader.getWord());
   }
 }
 
@@ -103,18 +109,14 @@ void runMember(MemberCommands& commands, const DirectoryEntry& entry) {
   }
 
   std::uint16_t nodeCount = reader.getWord();
-  if (nodeCount > kMaxNodes) {
+  if (nodeCount > codec::kMaxNodes) {
     console.putText("No room for Huffman tree\r\n");
     commands.ending.endMember();
   }
-  readTree(commands.decoder, reader, nodeCount);
+  readTree(commands.decoder.tree, reader, nodeCount);
   commands.decoder.start();
-  if (flags.extracting) {
-    FileDestination destination{commands};
-    commands.decoder.run(reader, destination);
-  }
-  ConsoleDestination destination{commands};
-  commands.decoder.run(reader, destination);
+  if (flags.extracting) decodeTo(commands, FileDestination{commands.output});
+  decodeTo(commands, ConsoleDestination{commands.viewer});
 }
 
 }  // namespace zobrix

@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "library/library.h"
-#include "member/squeeze_decoder.h"
+#include "codec/squeeze_decoder.h"
 #include "output/output_file.h"
 #include "output/output_name.h"
 #include "output/viewer.h"
@@ -35,7 +35,7 @@ struct MemberCommands {
   bool destinationValid = false;  // the answer of the last destination prompt
   OutputFile output;
   Viewer viewer;
-  SqueezeDecoder decoder;
+  codec::SqueezeDecoder decoder;
 };
 
 // Asks for the destination drive of E and Q, and records the answer.

@@ -1,7 +1,7 @@
 // The SqueezeDecoder driven directly: a source that hands out a fixed run of
-// coded bytes and counts what it gave, a sink that records the bytes and
-// how the member ended.
-#include "member/squeeze_decoder.h"
+// coded bytes and counts what it gave, a sink that records the bytes, and
+// the ending the decoder gives.
+#include "codec/squeeze_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +18,22 @@
 namespace zobrix::testing {
 namespace {
 
-// Thrown by the source when the coded data runs out, as the MemberReader
-// would end the operation there.
-struct DecoderDataRanOut {};
+using codec::SqueezeDecoder;
 
 enum class DecoderEnd { EndOfData, BadTree, DataRanOut };
 
-struct DecoderFinished {
-  DecoderEnd how;
-};
+DecoderEnd endOf(codec::Ending ending) {
+  switch (ending) {
+    case codec::Ending::ok:
+      return DecoderEnd::EndOfData;
+    case codec::Ending::corrupt:
+      return DecoderEnd::BadTree;
+    default:
+      return DecoderEnd::DataRanOut;
+  }
+}
 
-// Hands the coded data out in fills, as the MemberReader does: getByte
+// Hands the coded data out in fills, as the MemberReader does: nextByte
 // reads the next fill when the current one is spent, buffered never
 // reads.
 struct DecoderFillSource {
@@ -38,13 +43,14 @@ struct DecoderFillSource {
   std::size_t fillEnd = 0;
   std::size_t reads = 0;
 
-  std::uint8_t getByte() {
+  bool nextByte(std::uint8_t& byte) {
     if (position == fillEnd) {
-      if (position >= data.size()) throw DecoderDataRanOut{};
+      if (position >= data.size()) return false;
       fillEnd = std::min(data.size(), position + fills[std::min(reads, fills.size() - 1)]);
       ++reads;
     }
-    return data[position++];
+    byte = data[position++];
+    return true;
   }
   const std::uint8_t* buffered(std::size_t& count) const {
     count = fillEnd - position;
@@ -57,8 +63,6 @@ struct DecoderRecordingSink {
   Bytes out;
 
   void emitByte(std::uint8_t byte) { out.push_back(byte); }
-  [[noreturn]] void endOfData() { throw DecoderFinished{DecoderEnd::EndOfData}; }
-  [[noreturn]] void badTree() { throw DecoderFinished{DecoderEnd::BadTree}; }
 };
 
 struct DecoderResult {
@@ -80,10 +84,10 @@ std::string endName(DecoderEnd how) {
 }
 
 void fillTree(SqueezeDecoder& decoder, const SqNodes& nodes) {
-  decoder.nodeCount = static_cast<std::uint16_t>(nodes.size());
+  decoder.tree.nodeCount = static_cast<std::uint16_t>(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    decoder.tree.at(i).child[0] = nodes[i].first;
-    decoder.tree.at(i).child[1] = nodes[i].second;
+    decoder.tree.nodes.at(i).child[0] = nodes[i].first;
+    decoder.tree.nodes.at(i).child[1] = nodes[i].second;
   }
 }
 
@@ -97,14 +101,7 @@ DecoderResult decodeWith(SqueezeDecoder& decoder, const SqNodes& nodes, const By
   decoder.start();
   DecoderFillSource source{coded, fills};
   DecoderRecordingSink sink;
-  DecoderEnd how = DecoderEnd::DataRanOut;
-  try {
-    decoder.run(source, sink);
-  } catch (const DecoderFinished& finished) {
-    how = finished.how;
-  } catch (const DecoderDataRanOut&) {
-    how = DecoderEnd::DataRanOut;
-  }
+  const DecoderEnd how = endOf(decoder.run(source, sink));
   return {how, sink.out, source.reads};
 }
 
@@ -379,6 +376,38 @@ const RoundTripData kRoundTrips[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, SqueezeDecoderRoundTrip, ::testing::ValuesIn(kRoundTrips),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(SqueezeDecoder, VerifiedRunJudgesTheChecksumAgainstTheDecodedBytes) {
+  const Bytes data = concat({numberedLines(200, "checked line "), Bytes(300, 0xFF)});
+  const SqueezedParts parts = splitSqueezed(squeeze(data, "SUM.TXT"));
+  const std::uint16_t sum = sqChecksum(data);
+  struct Case {
+    const char* what;
+    Bytes coded;
+    std::uint16_t checksum;
+    codec::Ending verified;
+  };
+  const Case cases[] = {
+      {"the sum agrees", parts.coded, sum, codec::Ending::ok},
+      {"the sum differs", parts.coded, static_cast<std::uint16_t>(sum + 1), codec::Ending::checksumBad},
+      {"the data ends first", Bytes(parts.coded.begin(), parts.coded.end() - 1), sum, codec::Ending::endsEarly},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SqueezeDecoder decoder;
+    fillTree(decoder, parts.nodes);
+    decoder.start();
+    DecoderFillSource verifiedSource{c.coded, {c.coded.size()}};
+    DecoderRecordingSink verified;
+    EXPECT_EQ(codec::endingName(c.verified), codec::endingName(decoder.runVerified(verifiedSource, verified, c.checksum)));
+    // The walk does not look at the checksum.
+    DecoderFillSource plainSource{c.coded, {c.coded.size()}};
+    DecoderRecordingSink plain;
+    const codec::Ending unverified = c.verified == codec::Ending::endsEarly ? codec::Ending::endsEarly : codec::Ending::ok;
+    EXPECT_EQ(codec::endingName(unverified), codec::endingName(decoder.run(plainSource, plain)));
+    EXPECT_TRUE(sameBytes(plain.out, verified.out));
+  }
+}
+
 
 // The table walk against the bit-by-bit reference walk, on varied trees and
 // data, the coded data arriving in fills of varied sizes: the same bytes,
@@ -395,17 +424,7 @@ WalkOutcome walk(const SqNodes& nodes, const Bytes& coded, std::size_t fillSize,
   decoder.start();
   DecoderFillSource source{coded, {fillSize}};
   DecoderRecordingSink sink;
-  DecoderEnd how = DecoderEnd::DataRanOut;
-  try {
-    if (reference) {
-      decoder.runReference(source, sink);
-    } else {
-      decoder.run(source, sink);
-    }
-  } catch (const DecoderFinished& finished) {
-    how = finished.how;
-  } catch (const DecoderDataRanOut&) {
-  }
+  const DecoderEnd how = endOf(reference ? decoder.runReference(source, sink) : decoder.run(source, sink));
   return {how, sink.out, source.reads};
 }
 

@@ -1,0 +1,209 @@
+// The SqueezeDecoder: a Huffman code over the 256 byte values and an
+// end-of-data code, walked through the member's DecodeTree, over the repeat
+// layer of rle90.h. Code bits come low bit first.
+//
+// Two walks give the same symbols. The reference walk takes one bit at a
+// time, asking the source for a byte only when it needs a bit. The table
+// walk looks the next kTableBits bits up in a table built from the tree.
+// It takes bytes ahead only from what the source already holds (never
+// causing a read the reference walk would not make), and falls back to the
+// bit walk, a byte at a time, once those run short, so that the member's
+// data, its end and every read are exactly those of the reference walk.
+//
+// A run ends at the end-of-data code (ok; or checksumBad when asked to
+// verify and the decoded bytes do not sum to the header's checksum), at a
+// child naming a node the member did not fill (corrupt), or when the source
+// runs out first (endsEarly). No byte is read beyond the one holding the
+// last bit of the end-of-data code. The bit state and the repeated byte
+// live for one run only: they start empty and 0, so no member's output
+// depends on the one before.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "codec/bit_reader.h"
+#include "codec/codec.h"
+#include "codec/rle90.h"
+
+namespace zobrix::codec {
+
+// The most nodes a tree may have: one for each of the 257 symbols. The
+// interactive walk has always accepted 257 and refused more.
+constexpr std::uint16_t kMaxNodes = 257;
+constexpr std::int16_t kEndOfDataChild = -257;
+
+struct DecodeNode {
+  std::int16_t child[2];  // for bit 0 and bit 1
+};
+
+struct DecodeTree {
+  std::array<DecodeNode, kMaxNodes> nodes{};  // 0 to nodeCount - 1 filled by the member
+  std::uint16_t nodeCount = 0;
+};
+
+class SqueezeDecoder {
+ public:
+  static constexpr int kTableBits = 11;
+
+  DecodeTree tree;  // filled before start()
+
+  // Readies the decoder for a member whose tree has been filled.
+  void start() { buildTable(); }
+
+  // Decodes the member to its end, handing each byte to the sink. The end
+  // code gives ok: the checksum is not looked at.
+  template <Source In, Sink Out>
+  Ending run(In& source, Out& sink) {
+    BitReader<BitOrder::lowFirst, In> bits(source);
+    return expand<Walk::table>(bits, sink);
+  }
+  // The same, the decoded bytes summed and judged against the header's
+  // checksum at the end code.
+  template <Source In, Sink Out>
+  Ending runVerified(In& source, Out& sink, std::uint16_t checksum) {
+    SummingSink<Out> summing{sink};
+    Ending ending = run(source, summing);
+    return ending == Ending::ok ? judgeChecksum(checksum, summing, false) : ending;
+  }
+  // run through the reference walk.
+  template <Source In, Sink Out>
+  Ending runReference(In& source, Out& sink) {
+    ByteAtATime<In> unbuffered{source};
+    BitReader<BitOrder::lowFirst, ByteAtATime<In>> bits(unbuffered);
+    return expand<Walk::reference>(bits, sink);
+  }
+
+ private:
+  enum class Walk : std::uint8_t { table, reference };
+
+  // What a code walk gives besides the bytes 0 to 255.
+  static constexpr int kLastByte = 0xFF;
+  static constexpr int kEndOfData = 256;
+  static constexpr int kBadTree = 257;     // a child named a node the member did not fill
+  static constexpr int kSourceEnded = 258;  // the data ran out inside a code
+
+  // One entry of the look-up table, for the next kTableBits bits.
+  struct TableEntry {
+    std::int16_t value = 0;   // a symbol (byte, kEndOfData, kBadTree), or the node reached
+    std::uint8_t length = 0;  // bits the code took; 0: longer, go on from node `value`
+  };
+
+  // The source with its buffered bytes hidden, so that the reference
+  // walk's bits come strictly one byte at a time.
+  template <Source In>
+  struct ByteAtATime {
+    In& source;
+    bool nextByte(std::uint8_t& byte) { return source.nextByte(byte); }
+  };
+
+  template <class Bits>
+  struct BitWalk {
+    int symbol;
+    Bits bits;
+  };
+
+  template <Walk How, class Bits, Sink Out>
+  Ending expand(Bits& bits, Out& sink) {
+    if (tree.nodeCount == 0) return Ending::ok;  // a tree of nothing but the end
+    Rle90<Out> repeats(sink);
+    for (;;) {
+      int symbol = How == Walk::table ? decodeSymbol(bits) : decodeSymbolReference(bits);
+      if (symbol > kLastByte) return symbol == kEndOfData ? Ending::ok : symbol == kBadTree ? Ending::corrupt : Ending::endsEarly;
+      repeats.emitByte(static_cast<std::uint8_t>(symbol));
+    }
+  }
+
+  // The code walk one bit at a time, from the root.
+  template <class Bits>
+  int decodeSymbolReference(Bits& bits) const {
+    return walkFrom(bits, 0);
+  }
+
+  // The code walk through the table; codes longer than the table, and the
+  // last bits of the member, take the bit walk below. Kept small, so that
+  // it is inlined and the bit state stays in registers.
+  template <class Bits>
+  [[gnu::always_inline]] int decodeSymbol(Bits& bits) const {
+    int node = 0;
+    if (bits.haveBuffered(kTableBits)) {
+      const TableEntry& entry = table_[bits.peek(kTableBits)];
+      if (entry.length != 0) {
+        bits.drop(entry.length);
+        return entry.value;
+      }
+      bits.drop(kTableBits);
+      node = entry.value;
+    }
+    BitWalk<Bits> walked = walkBits(bits, node);
+    bits = walked.bits;
+    return walked.symbol;
+  }
+
+  // The rest of a code, bit by bit from `node`.
+  template <class Bits>
+  int walkFrom(Bits& bits, int node) const {
+    for (;;) {
+      std::uint32_t bit = 0;
+      if (!bits.take(1, bit)) return kSourceEnded;
+      int symbol = step(node, static_cast<int>(bit));
+      if (symbol >= 0) return symbol;
+    }
+  }
+  // walkFrom out of line, for the table walk's long codes: the bit state
+  // goes in and out by value, so that the table walk's copy never leaves
+  // its registers.
+  template <class Bits>
+  [[gnu::noinline]] BitWalk<Bits> walkBits(Bits bits, int node) const {
+    int symbol = walkFrom(bits, node);
+    return {symbol, bits};
+  }
+
+  // One bit of the walk: the symbol it ends, or -1 with `node` moved on.
+  int step(int& node, int bit) const {
+    int child = tree.nodes[node].child[bit];
+    // -257 is negative too; its low 8 bits would read as the byte 0.
+    if (child == kEndOfDataChild) return kEndOfData;
+    if (child < 0) return ~child & 0xFF;  // a leaf: the complement of the low 8 bits
+    if (child >= tree.nodeCount) return kBadTree;
+    node = child;
+    return -1;
+  }
+
+  // Every kTableBits-bit pattern, walked from the root: where its first
+  // code ends, or the node it reaches when the code is longer. Bounded by
+  // the depth, so a tree that loops to itself is harmless here.
+  void buildTable() {
+    if (tree.nodeCount == 0) return;
+    struct Pending {
+      std::int16_t node;
+      std::uint8_t depth;
+      std::uint16_t code;
+    };
+    std::array<Pending, 1u << kTableBits> stack;
+    std::size_t pending = 0;
+    stack[pending++] = {0, 0, 0};
+    while (pending > 0) {
+      Pending at = stack[--pending];
+      for (int bit = 0; bit < 2; ++bit) {
+        int node = at.node;
+        int symbol = step(node, bit);
+        auto depth = static_cast<std::uint8_t>(at.depth + 1);
+        auto code = static_cast<std::uint16_t>(at.code | bit << at.depth);
+        if (symbol >= 0) {
+          for (unsigned index = code; index < table_.size(); index += 1u << depth)
+            table_[index] = {static_cast<std::int16_t>(symbol), depth};
+        } else if (depth == kTableBits) {
+          table_[code] = {static_cast<std::int16_t>(node), 0};
+        } else {
+          stack[pending++] = {static_cast<std::int16_t>(node), depth, code};
+        }
+      }
+    }
+  }
+
+  std::array<TableEntry, 1u << kTableBits> table_{};  // built from the tree by start()
+};
+
+}  // namespace zobrix::codec
