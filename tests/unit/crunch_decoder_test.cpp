@@ -1,0 +1,421 @@
+// The CrunchDecoder: every real crunched file and member decodes to its
+// manifest's bytes and checksum result; data from the tests' cruncher comes
+// back in every state of the code table; and damaged data (cut short, a bit
+// flipped, codes the table does not hold, a wrong checksum, nothing at all)
+// gives its ending, never a crash, a hang or a read past its end.
+#include "codec/crunch_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "codec/lz_header.h"
+#include "codec/magic.h"
+#include "support/bytes.h"
+#include "support/codec_fixtures.h"
+#include "support/cruncher.h"
+#include "support/sha256.h"
+#include "support/strict_source.h"
+
+namespace zobrix::codec {
+// Names the ending in failure messages.
+inline void PrintTo(Ending ending, std::ostream* os) { *os << endingName(ending); }
+}  // namespace zobrix::codec
+
+namespace zobrix::testing {
+namespace {
+
+using codec::Ending;
+using codec::Method;
+
+struct VectorSink {
+  Bytes out;
+  void emitByte(std::uint8_t byte) { out.push_back(byte); }
+};
+
+struct Decoded {
+  codec::HeaderRead headerRead = codec::HeaderRead::endsEarly;
+  codec::LzHeader header;
+  Ending ending = Ending::corrupt;
+  Bytes out;
+  std::size_t consumed = 0;  // bytes the source handed out, marks included
+};
+
+// Marks, header and data, from a source of the given kind.
+template <class SourceKind>
+Decoded decodeFile(const Bytes& file) {
+  Decoded result;
+  if (file.size() < 2 || codec::identify(file[0], file[1]) != codec::Family::crunched) {
+    ADD_FAILURE() << "not a crunched file";
+    return result;
+  }
+  const Bytes rest(file.begin() + 2, file.end());
+  SourceKind source(rest);
+  result.headerRead = codec::readLzHeader(codec::Family::crunched, source, result.header);
+  if (result.headerRead == codec::HeaderRead::complete) {
+    auto decoder = std::make_unique<codec::CrunchDecoder>();
+    VectorSink sink;
+    result.ending = decoder->run(result.header.method(), result.header.checksumPresent(), source, sink);
+    result.out = std::move(sink.out);
+  } else {
+    result.ending = Ending::endsEarly;
+  }
+  result.consumed = source.position + 2;
+  return result;
+}
+
+Decoded decodeBytewise(const Bytes& file) { return decodeFile<StrictByteSource>(file); }
+Decoded decodeBuffered(const Bytes& file) { return decodeFile<StrictBufferedSource>(file); }
+
+std::vector<DecodedFixture> crunchedFixtures() {
+  std::vector<DecodedFixture> crunched;
+  for (DecodedFixture& fixture : decodedFixtures())
+    if (fixture.method.rfind("crunched", 0) == 0) crunched.push_back(fixture);
+  return crunched;
+}
+
+// ---- real files ----
+
+TEST(CrunchDecoderReal, EveryCrunchedFileAndMemberGivesItsManifestBytesAndChecksum) {
+  const std::vector<DecodedFixture> fixtures = crunchedFixtures();
+  if (fixtures.empty()) GTEST_SKIP() << "no shared fixtures";
+  for (const DecodedFixture& fixture : fixtures) {
+    const Bytes input = fixtureInput(fixture);
+    for (const Decoded& decoded : {decodeBytewise(input), decodeBuffered(input)}) {
+      EXPECT_EQ(codec::methodName(decoded.header.method()), fixture.method) << fixture.origin;
+      EXPECT_EQ(decoded.header.nameField().name, fixture.name) << fixture.origin;
+      EXPECT_EQ(decoded.header.nameField().comment, fixture.comment) << fixture.origin;
+      ASSERT_EQ(fixture.checksum, "ok") << fixture.origin;
+      EXPECT_EQ(decoded.ending, Ending::ok) << fixture.origin;
+      EXPECT_EQ(decoded.out.size(), fixture.bytes) << fixture.origin;
+      EXPECT_EQ(sha256Hex(decoded.out), fixture.sha256) << fixture.origin;
+    }
+  }
+}
+
+// Cut anywhere before the checksum's last byte, a real file ends early,
+// having given a start of its bytes; cut after it, it is whole.
+TEST(CrunchDecoderReal, CutAtEveryByteEndsEarlyWithAStartOfTheBytes) {
+  const std::vector<DecodedFixture> fixtures = crunchedFixtures();
+  if (fixtures.empty()) GTEST_SKIP() << "no shared fixtures";
+  for (const DecodedFixture& fixture : fixtures) {
+    const Bytes input = fixtureInput(fixture);
+    const Decoded whole = decodeBytewise(input);
+    ASSERT_EQ(whole.ending, Ending::ok) << fixture.origin;
+    for (std::size_t cut = 0; cut <= input.size(); cut += cut < 2048 ? 1 : 37) {
+      const Bytes part(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(cut));
+      if (cut < 2) continue;  // no marks: not the decoder's business
+      const Decoded decoded = decodeBuffered(part);
+      const Ending expected = cut < whole.consumed ? Ending::endsEarly : Ending::ok;
+      ASSERT_EQ(decoded.ending, expected) << fixture.origin << " cut at " << cut;
+      ASSERT_LE(decoded.out.size(), whole.out.size()) << fixture.origin << " cut at " << cut;
+      ASSERT_TRUE(std::equal(decoded.out.begin(), decoded.out.end(), whole.out.begin()))
+          << fixture.origin << " cut at " << cut;
+    }
+  }
+}
+
+// A flipped bit in the codes is caught, by the table or by the checksum,
+// with no read past the end. The checksum is a plain sum, so a flip may
+// slip through now and then ("vi" and "op" add up alike), but seldom.
+TEST(CrunchDecoderReal, AFlippedBitInTheCodesIsAlmostAlwaysCaught) {
+  const std::vector<DecodedFixture> fixtures = crunchedFixtures();
+  if (fixtures.empty()) GTEST_SKIP() << "no shared fixtures";
+  std::size_t flips = 0;
+  std::size_t missed = 0;
+  for (const DecodedFixture& fixture : fixtures) {
+    const Bytes input = fixtureInput(fixture);
+    const Decoded whole = decodeBytewise(input);
+    const std::size_t codesStart = 2 + whole.header.fieldLength + 1 + codec::kInfoBytes;
+    const std::size_t codesEnd = whole.consumed - 3;  // before the end code's byte and the checksum
+    for (std::size_t at = codesStart; at < codesEnd; at += 1 + (codesEnd - codesStart) / 150) {
+      Bytes damaged = input;
+      damaged[at] ^= static_cast<std::uint8_t>(1u << (at % 8));
+      const Decoded decoded = decodeBuffered(damaged);
+      ++flips;
+      if (decoded.ending == Ending::ok && decoded.out != whole.out) ++missed;
+    }
+  }
+  EXPECT_GT(flips, 1000u);
+  EXPECT_LE(missed * 100, flips) << missed << " of " << flips << " flips taken for good data";
+}
+
+TEST(CrunchDecoderReal, AWrongChecksumIsReportedAfterTheWholeData) {
+  const std::vector<DecodedFixture> fixtures = crunchedFixtures();
+  if (fixtures.empty()) GTEST_SKIP() << "no shared fixtures";
+  for (const DecodedFixture& fixture : fixtures) {
+    Bytes input = fixtureInput(fixture);
+    const Decoded whole = decodeBytewise(input);
+    for (std::size_t back : {1u, 2u}) {
+      Bytes damaged = input;
+      damaged[whole.consumed - back] ^= 0x01;
+      const Decoded decoded = decodeBytewise(damaged);
+      EXPECT_EQ(decoded.ending, Ending::checksumBad) << fixture.origin;
+      EXPECT_EQ(decoded.out, whole.out) << fixture.origin;
+    }
+  }
+}
+
+// ---- round trips through the tests' cruncher ----
+
+Bytes wordsText(std::size_t n, std::uint32_t seed) {
+  static const char* const kWords[] = {"crunch", "the",  "LZW",  "table", "of",   "a",      "CP/M", "code",
+                                       "is",     "full", "1986", "\tTAB", "ENTRY", "reuse", "and",  "DONE."};
+  std::mt19937 gen(seed);
+  std::string text;
+  std::size_t column = 0;
+  while (text.size() < n) {
+    const std::string word = kWords[gen() % std::size(kWords)];
+    if (column + word.size() > 70) {
+      text += "\r\n";
+      column = 0;
+    } else if (column > 0) {
+      text += ' ';
+      ++column;
+    }
+    text += word;
+    column += word.size();
+  }
+  text.resize(n);
+  return toBytes(text);
+}
+
+Bytes runsAndMarks() {
+  Bytes data;
+  for (int round = 0; round < 40; ++round)
+    data = concat({data, Bytes(3 + round * 37 % 600, static_cast<std::uint8_t>(round * 7)), {0x90, 0x90, 0x00},
+                   Bytes(static_cast<std::size_t>(round % 4), 0x90), toBytes("x")});
+  return data;
+}
+
+Bytes everyByteValue() {
+  Bytes data;
+  for (int round = 0; round < 3; ++round)
+    for (int b = 0; b < 256; ++b) data.push_back(static_cast<std::uint8_t>(b));
+  return data;
+}
+
+Bytes repeatingPattern(std::size_t n) {
+  Bytes data;
+  for (std::size_t i = 0; i < n; ++i) data.push_back(static_cast<std::uint8_t>("ab"[i % 2]));
+  return data;
+}
+
+struct RoundTrip {
+  std::string name;
+  Bytes data;
+  CrunchOptions options;
+  // What the case is about: the encoder must have reached it.
+  bool fillsTable = false;
+  bool reusesEntries = false;
+  bool resets = false;
+  bool notYetDefined = false;
+};
+
+std::ostream& operator<<(std::ostream& os, const RoundTrip& c) { return os << c.name; }
+
+std::vector<RoundTrip> roundTrips() {
+  CrunchOptions resetWhenFull;
+  resetWhenFull.resetWhenFull = true;
+  CrunchOptions resetOften;
+  resetOften.resetEvery = 300;
+  CrunchOptions fillers;
+  fillers.fillerEvery = 7;
+  CrunchOptions definedOnly;
+  definedOnly.useNotYetDefined = false;
+  CrunchOptions noChecksum;
+  noChecksum.checksum = false;
+  return {
+      {"Empty", {}, {}},
+      {"OneByte", {'Z'}, {}},
+      {"Two0x90", {0x90, 0x90}, {}},
+      {"EveryByteValue", everyByteValue(), {}},
+      {"RunsAndRepeatMarks", runsAndMarks(), {}},
+      {"LongStringsOfAPattern", repeatingPattern(600000), {}, false, false, false, true},
+      {"TextFillsTheTableAndReuses", wordsText(400000, 3), {}, true, true},
+      {"RandomFillsTheTableAndReuses", randomBytes(60000, 5), {}, true, true},
+      {"ResetWhenFull", wordsText(200000, 4), resetWhenFull, true, false, true},
+      {"ResetEvery300Codes", wordsText(50000, 6), resetOften, false, false, true},
+      {"FillerCodes", wordsText(50000, 7), fillers, true, true},
+      {"OnlyDefinedCodes", wordsText(50000, 8), definedOnly, true, true},
+      {"NoChecksum", wordsText(20000, 9), noChecksum},
+      {"TwoMegabytes", wordsText(2000000, 10), {}, true, true},
+  };
+}
+
+class CrunchRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(CrunchRoundTrip, DecodesToTheOriginalReadingNoByteBeyondTheData) {
+  const RoundTrip& c = GetParam();
+  const Bytes& data = c.data;
+  CrunchStats stats;
+  const Bytes file = crunch(data, c.options, &stats);
+  const Bytes padded = concat({file, Bytes(128, 0x1A)});
+  for (const Decoded& decoded : {decodeBytewise(padded), decodeBuffered(file)}) {
+    EXPECT_EQ(decoded.ending, Ending::ok);
+    EXPECT_EQ(decoded.header.method(), Method::crunched2);
+    EXPECT_TRUE(sameBytes(data, decoded.out));
+  }
+  EXPECT_EQ(decodeBytewise(padded).consumed, file.size()) << "read on past the checksum";
+  EXPECT_TRUE(!c.fillsTable || stats.fills > 0) << "the table never filled";
+  EXPECT_TRUE(!c.reusesEntries || stats.reuses > 0) << "no entry was reused";
+  EXPECT_TRUE(!c.resets || stats.resets > 0) << "no reset";
+  if (c.notYetDefined) {
+    EXPECT_GT(stats.notYetDefined, 0u);
+    EXPECT_GT(stats.longest, 500u);
+  }
+  if (c.fillsTable) {
+    for (int width = 9; width <= 12; ++width) EXPECT_GT(stats.widths[width], 0u) << width << " bits";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CrunchRoundTrip, ::testing::ValuesIn(roundTrips()),
+                         [](const ::testing::TestParamInfo<RoundTrip>& info) { return info.param.name; });
+
+// ---- streams laid out by hand ----
+
+using Codes = std::vector<std::pair<std::uint32_t, int>>;
+
+Bytes newFile(const Codes& codes, const Bytes& checksum) {
+  return concat({crunchHeader("HAND.TXT", 0x20), packCodes(codes), checksum});
+}
+
+struct HandCase {
+  std::string name;
+  Bytes file;
+  Ending ending;
+  Bytes out;
+};
+
+std::ostream& operator<<(std::ostream& os, const HandCase& c) { return os << c.name; }
+
+std::vector<HandCase> handCases() {
+  const Bytes sumAB = crunchChecksum(toBytes("AB"));
+  const Bytes sumAAA = crunchChecksum(toBytes("AAA"));
+  return {
+      {"OnlyTheEndCode", newFile({{kCrEnd, 9}}, {0, 0}), Ending::ok, {}},
+      {"NothingAfterTheHeader", crunchHeader("HAND.TXT", 0x20), Ending::endsEarly, {}},
+      {"NoChecksumAfterTheEndCode", newFile({{'A', 9}, {kCrEnd, 9}}, {}), Ending::endsEarly, toBytes("A")},
+      {"HalfAChecksum", newFile({{'A', 9}, {kCrEnd, 9}}, {0x41}), Ending::endsEarly, toBytes("A")},
+      {"NoEndCode", newFile({{'A', 9}, {'B', 9}}, {}), Ending::endsEarly, toBytes("AB")},
+      {"WrongChecksum", newFile({{'A', 9}, {'B', 9}, {kCrEnd, 9}}, {0x84, 0x00}), Ending::checksumBad, toBytes("AB")},
+      {"FillersAreIgnored", newFile({{'A', 9}, {0x102, 9}, {0x103, 9}, {'B', 9}, {kCrEnd, 9}}, sumAB), Ending::ok,
+       toBytes("AB")},
+      // 'A', then 260 before it is defined: 'A' + 'A'.
+      {"NotYetDefined", newFile({{'A', 9}, {260, 9}, {kCrEnd, 9}}, sumAAA), Ending::ok, toBytes("AAA")},
+      {"NotYetDefinedFirst", newFile({{260, 9}, {kCrEnd, 9}}, {0, 0}), Ending::corrupt, {}},
+      {"BeyondTheNextEntry", newFile({{'A', 9}, {261, 9}, {kCrEnd, 9}}, {0, 0}), Ending::corrupt, toBytes("A")},
+      {"LargestCodeAtTheStart", newFile({{511, 9}}, {}), Ending::corrupt, {}},
+      // The first code after a reset adds nothing, so 260 is still undefined after it.
+      {"ResetForgetsTheTable",
+       newFile({{'A', 9}, {'B', 9}, {260, 9}, {kCrReset, 9}, {'C', 9}, {261, 9}}, {}), Ending::corrupt,
+       toBytes("ABABC")},
+      {"ResetThenDecodes", newFile({{'A', 9}, {kCrReset, 9}, {'A', 9}, {'B', 9}, {kCrEnd, 9}}, crunchChecksum(toBytes("AAB"))),
+       Ending::ok, toBytes("AAB")},
+  };
+}
+
+class CrunchHandMade : public ::testing::TestWithParam<HandCase> {};
+
+TEST_P(CrunchHandMade, GivesItsEndingAndBytes) {
+  const HandCase& c = GetParam();
+  for (const Decoded& decoded : {decodeBytewise(c.file), decodeBuffered(c.file)}) {
+    EXPECT_EQ(decoded.ending, c.ending);
+    EXPECT_TRUE(sameBytes(c.out, decoded.out));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CrunchHandMade, ::testing::ValuesIn(handCases()),
+                         [](const ::testing::TestParamInfo<HandCase>& info) { return info.param.name; });
+
+TEST(CrunchDecoder, WithoutAChecksumTheEndCodeEndsItAndNothingMoreIsRead) {
+  Bytes file = concat({crunchHeader("HAND.TXT", 0x20, 1), packCodes({{'A', 9}, {kCrEnd, 9}})});
+  const Decoded decoded = decodeBytewise(concat({file, toBytes("more")}));
+  EXPECT_EQ(decoded.ending, Ending::ok);
+  EXPECT_EQ(decoded.out, toBytes("A"));
+  EXPECT_EQ(decoded.consumed, file.size());
+}
+
+TEST(CrunchDecoder, OnlyTheCrunchedMethodsAreDecoded) {
+  const Bytes codes = packCodes({{kCrEnd, 9}});
+  for (Method method : {Method::stored, Method::squeezed, Method::crlzh1, Method::crlzh2}) {
+    StrictByteSource source(codes);
+    VectorSink sink;
+    auto decoder = std::make_unique<codec::CrunchDecoder>();
+    EXPECT_EQ(decoder->run(method, true, source, sink), Ending::corrupt) << codec::methodName(method);
+    EXPECT_EQ(source.position, 0u);
+  }
+}
+
+// 1.x by hand: 12-bit codes, 0 ends. The single bytes' slots, placed here
+// from the format's rules, apart from the decoder: the mid-square hash,
+// 0x800 for byte 0, slot 0 taken from the start, and on a collision the
+// end of the slot's chain + 101, then the next free slot.
+std::vector<std::uint16_t> oldByteSlots() {
+  std::vector<bool> taken(4096, false);
+  std::vector<std::uint16_t> next(4096, 0);
+  std::vector<std::uint16_t> slots;
+  taken[0] = true;
+  for (std::uint32_t byte = 0; byte < 256; ++byte) {
+    const std::uint32_t mid = ((0x3FFF + byte) | 0x800) & 0x1FFF;
+    std::uint32_t slot = byte == 0 ? 0x800 : (mid * mid >> 6) & 0xFFF;
+    if (taken[slot]) {
+      std::uint32_t end = slot;
+      while (next[end] != 0) end = next[end];
+      slot = (end + 101) % 4096;
+      while (taken[slot]) slot = (slot + 1) % 4096;
+      next[end] = static_cast<std::uint16_t>(slot);
+    }
+    taken[slot] = true;
+    slots.push_back(static_cast<std::uint16_t>(slot));
+  }
+  return slots;
+}
+
+Bytes oldFile(const Codes& codes) { return concat({crunchHeader("OLD.TXT", 0x10, 1), packCodes(codes)}); }
+
+TEST(CrunchDecoderOld, SingleBytesSitWhereTheMidSquareHashPutsThem) {
+  const std::vector<std::uint16_t> slots = oldByteSlots();
+  EXPECT_EQ(slots[0x00], 0x800);
+  EXPECT_EQ(slots[0x01], 101);  // it hashes to 0, which counts as taken
+  for (std::uint32_t byte = 0; byte < 256; ++byte) {
+    // 0x90 alone announces a count: follow it with 0 to make it a literal.
+    const Decoded decoded = decodeBytewise(byte == 0x90 ? oldFile({{slots[byte], 12}, {slots[0], 12}, {0, 12}})
+                                                        : oldFile({{slots[byte], 12}, {0, 12}}));
+    EXPECT_EQ(decoded.ending, Ending::ok) << byte;
+    EXPECT_EQ(decoded.out, Bytes{static_cast<std::uint8_t>(byte)}) << byte;
+  }
+}
+
+TEST(CrunchDecoderOld, EndAndBrokenCodes) {
+  const std::vector<std::uint16_t> slots = oldByteSlots();
+  std::uint16_t unused = 1;
+  while (std::find(slots.begin(), slots.end(), unused) != slots.end()) ++unused;
+  const std::uint16_t a = slots['A'];
+  struct Case {
+    Codes codes;
+    Ending ending;
+    Bytes out;
+  };
+  const Case cases[] = {
+      {{{0, 12}}, Ending::ok, {}},
+      {{}, Ending::endsEarly, {}},
+      {{{a, 12}}, Ending::endsEarly, toBytes("A")},
+      {{{unused, 12}, {0, 12}}, Ending::corrupt, {}},             // nothing there, and no string before it
+      {{{a, 12}, {unused, 12}, {0, 12}}, Ending::corrupt, toBytes("A")},  // not where "AA" would go
+  };
+  for (const Case& c : cases) {
+    const Decoded decoded = decodeBytewise(oldFile(c.codes));
+    EXPECT_EQ(decoded.ending, c.ending) << escaped(c.out);
+    EXPECT_EQ(decoded.out, c.out);
+  }
+}
+
+}  // namespace
+}  // namespace zobrix::testing
