@@ -1,0 +1,67 @@
+// The adaptive Huffman code under CrLZH: 315 symbols (the 256 bytes, the
+// end code and 58 match lengths) on a tree of 629 nodes that both ends of
+// the stream change in step after every symbol.
+//
+// The nodes are kept in an array in order of frequency, lowest first, the
+// root last. An inner node's two children sit side by side, the child for
+// bit 0 at an even place and the child for bit 1 after it. Counting a
+// symbol adds one to its leaf and to every node above it; a node whose
+// count passes the next one's changes places with the last node of the
+// count it had, so the order holds and the tree reshapes itself. When the
+// root's count reaches kCrlzhRebuildCount, the counts are halved and the
+// tree is built afresh before the next symbol is counted.
+//
+// The exact places matter: an encoder and a decoder agree on a code only if
+// they move the same nodes to the same places. update() finds where a node
+// goes by binary search in the sorted counts; updateReference() by a scan,
+// one node at a time. Both give the same tree (the tests hold them to it).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace zobrix::codec {
+
+constexpr int kCrlzhSymbols = 315;
+constexpr int kCrlzhEndSymbol = 256;
+constexpr int kCrlzhFirstLengthSymbol = 257;
+constexpr int kCrlzhNodes = 2 * kCrlzhSymbols - 1;
+constexpr int kCrlzhRoot = kCrlzhNodes - 1;
+constexpr std::uint16_t kCrlzhRebuildCount = 0x8000;
+
+struct CrlzhTree {
+  // child[] holds kLeaf + symbol for a leaf.
+  static constexpr int kLeaf = kCrlzhNodes;
+
+  // The count of each node, in ascending order; one more entry above every
+  // count stops the search for a node's new place at the root.
+  std::array<std::uint16_t, kCrlzhNodes + 1> count{};
+  // For an inner node, the place of its bit-0 child (the bit-1 child is the
+  // next); for a leaf, kLeaf + its symbol.
+  std::array<std::uint16_t, kCrlzhNodes> child{};
+  // Indexed like child's values: for a node below the root, its parent's
+  // place; at kLeaf + symbol, the place of that symbol's leaf.
+  std::array<std::uint16_t, kCrlzhNodes + kCrlzhSymbols> up{};
+
+  // Every symbol counted once, the leaves paired off in order.
+  void reset();
+  // Counts one more of the symbol (rebuilding first when the root is full).
+  void update(int symbol);
+  void updateReference(int symbol);
+
+  static bool isLeaf(int reference) { return reference >= kLeaf; }
+  int leafOf(int symbol) const { return up[kLeaf + symbol]; }
+
+ private:
+  template <bool Reference>
+  void countSymbol(int symbol);
+  // Adds one to the node's count and moves it past the nodes it now
+  // outnumbers; returns its place.
+  template <bool Reference>
+  int raise(int node);
+  void swapPlaces(int node, int other);
+  void rebuild();
+  void linkParents();
+};
+
+}  // namespace zobrix::codec
