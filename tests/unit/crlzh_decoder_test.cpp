@@ -10,19 +10,18 @@
 #include <cstddef>
 #include <cctype>
 #include <cstdint>
-#include <fstream>
 #include <functional>
-#include <optional>
 #include <ostream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "codec/lz_header.h"
 #include "support/bytes.h"
 #include "support/crlzh_encoder.h"
-#include "support/process_runner.h"
+#include "support/codec_fixtures.h"
 #include "support/sha256.h"
+#include "support/strict_source.h"
 
 namespace zobrix::testing {
 namespace {
@@ -30,32 +29,6 @@ namespace {
 using codec::CrlzhDecoder;
 using codec::Ending;
 using codec::Method;
-
-// Hands out the bytes; asking again after it has said there are no more is
-// a fault of the decoder. Buffered or not, as the caller chooses.
-struct StrictSource {
-  const Bytes& data;
-  std::size_t position = 0;
-  bool ended = false;
-
-  bool nextByte(std::uint8_t& byte) {
-    EXPECT_FALSE(ended) << "asked for a byte after the data ended";
-    if (position == data.size()) {
-      ended = true;
-      return false;
-    }
-    byte = data[position++];
-    return true;
-  }
-};
-
-struct StrictBufferedSource : StrictSource {
-  const std::uint8_t* buffered(std::size_t& count) const {
-    count = data.size() - position;
-    return data.data() + position;
-  }
-  void skipBuffered(std::size_t count) { position += count; }
-};
 
 struct CollectingSink {
   Bytes out;
@@ -73,7 +46,7 @@ enum class Walk { fast, reference };
 template <class In>
 Decoded decodeWith(const Bytes& data, Method method, bool checksum, Walk walk) {
   CrlzhDecoder decoder;
-  In source{{data}};
+  In source(data);
   CollectingSink sink;
   Ending ending = walk == Walk::fast ? decoder.run(method, checksum, source, sink)
                                      : decoder.runReference(method, checksum, source, sink);
@@ -85,96 +58,33 @@ Decoded decode(const Bytes& data, Method method = Method::crlzh2, bool checksum 
   return decodeWith<StrictBufferedSource>(data, method, checksum, walk);
 }
 
-// Where the coded data starts: after the magic, the NUL-ended name field
-// and the four info bytes.
-std::optional<std::size_t> dataStart(const Bytes& file) {
-  for (std::size_t at = 2; at < file.size(); ++at) {
-    if (file[at] == 0) return at + 1 + 4 <= file.size() ? std::optional(at + 1 + 4) : std::nullopt;
-  }
-  return std::nullopt;
-}
-
-Method methodOf(const Bytes& file, std::size_t start) {
-  return (file[start - 3] & 0xF0) == 0x10 ? Method::crlzh1 : Method::crlzh2;
-}
-
-Bytes body(const Bytes& file) {
-  std::optional<std::size_t> start = dataStart(file);
-  if (!start) return {};
-  return Bytes(file.begin() + static_cast<std::ptrdiff_t>(*start), file.end());
-}
-
-std::vector<std::vector<std::string>> readTsv(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::vector<std::string>> rows;
-  std::string line;
-  std::getline(in, line);  // the heading
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    std::vector<std::string> fields;
-    std::stringstream split(line);
-    for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
-    rows.push_back(fields);
-  }
-  return rows;
-}
-
-// A library member's records, from its directory entry.
-Bytes lbrMember(const Bytes& library, std::size_t slot) {
-  auto word = [&](std::size_t at) { return std::size_t{library.at(at)} | std::size_t{library.at(at + 1)} << 8; };
-  const std::size_t entry = slot * 32;
-  const std::size_t first = word(entry + 12) * 128;
-  const std::size_t length = word(entry + 14) * 128;
-  return Bytes(library.begin() + static_cast<std::ptrdiff_t>(first),
-               library.begin() + static_cast<std::ptrdiff_t>(std::min(library.size(), first + length)));
-}
-
-std::size_t lbrSlotNamed(const Bytes& library, const std::string& member) {
-  const std::size_t slots = 4 * (std::size_t{library[14]} | std::size_t{library[15]} << 8);
-  for (std::size_t slot = 1; slot < slots; ++slot) {
-    const std::size_t entry = slot * 32;
-    if (library[entry] != 0) continue;
-    std::string name(library.begin() + static_cast<std::ptrdiff_t>(entry + 1),
-                     library.begin() + static_cast<std::ptrdiff_t>(entry + 9));
-    std::string extension(library.begin() + static_cast<std::ptrdiff_t>(entry + 9),
-                          library.begin() + static_cast<std::ptrdiff_t>(entry + 12));
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    while (!extension.empty() && extension.back() == ' ') extension.pop_back();
-    if (name + "." + extension == member) return slot;
-  }
-  return 0;
-}
-
 Ending endingNamed(const std::string& checksum) {
   return checksum == "ok, first byte counted twice" ? Ending::okChecksumVariant : Ending::ok;
 }
 
-// One real CrLZH file: what it must decode to.
+// One real CrLZH file or member, split at the end of its header, and what
+// its data must decode to.
 struct RealCase {
-  std::string label;
-  Bytes file;  // header and data, a library member's records included
-  std::size_t bytes;
-  std::string sha256;
+  DecodedFixture fixture;
+  codec::LzHeader header;
+  Bytes data;  // what follows the header, a member's padding included
   Ending ending;
 };
 
 std::vector<RealCase> realCases() {
   std::vector<RealCase> cases;
-  if (std::string path = sharedFixture("codecs/MANIFEST.tsv"); !path.empty()) {
-    for (const auto& row : readTsv(path)) {
-      if (row.size() < 8 || row[2].rfind("crlzh", 0) != 0) continue;
-      Bytes file = readFile(sharedFixture("codecs/" + row[0]));
-      if (!row[1].empty()) file = lbrMember(file, lbrSlotNamed(file, row[1]));
-      cases.push_back({row[0] + " " + row[1], file, std::stoul(row[5]), row[6], endingNamed(row[7])});
-    }
-  }
-  if (std::string path = sharedFixture("real/DECODED.tsv"); !path.empty()) {
-    for (const auto& row : readTsv(path)) {
-      if (row.size() < 9 || row[3].rfind("crlzh", 0) != 0) continue;
-      Bytes library = readFile(sharedFixture("real/" + row[0]));
-      cases.push_back({row[0] + " " + row[2], lbrMember(library, std::stoul(row[1])), std::stoul(row[6]), row[7],
-                       endingNamed(row[8])});
-    }
+  for (const DecodedFixture& fixture : decodedFixtures()) {
+    if (fixture.method.rfind("crlzh", 0) != 0) continue;
+    const Bytes file = fixtureInput(fixture);
+    codec::MemorySource source{file.data(), file.data() + file.size()};
+    std::uint8_t marks[2] = {};
+    if (!source.nextByte(marks[0]) || !source.nextByte(marks[1])) continue;
+    RealCase real{fixture, {}, {}, endingNamed(fixture.checksum)};
+    if (codec::readLzHeader(codec::identify(marks[0], marks[1]), source, real.header) !=
+        codec::HeaderRead::complete)
+      continue;
+    real.data.assign(source.next, source.end);
+    cases.push_back(std::move(real));
   }
   return cases;
 }
@@ -188,16 +98,15 @@ TEST(CrlzhRealFiles, DecodeToTheirManifests) {
   const auto& cases = cachedRealCases();
   if (cases.empty()) GTEST_SKIP() << "the shared fixtures are not here";
   for (const RealCase& real : cases) {
-    SCOPED_TRACE(real.label);
-    std::optional<std::size_t> start = dataStart(real.file);
-    ASSERT_TRUE(start);
-    const Bytes data = body(real.file);
-    const Method method = methodOf(real.file, *start);
+    SCOPED_TRACE(real.fixture.origin);
+    EXPECT_EQ(codec::methodName(real.header.method()), real.fixture.method);
+    EXPECT_TRUE(real.header.checksumPresent());
+    EXPECT_EQ(real.header.nameField().name, real.fixture.name);
     for (Walk walk : {Walk::fast, Walk::reference}) {
-      Decoded decoded = decode(data, method, true, walk);
+      Decoded decoded = decode(real.data, real.header.method(), true, walk);
       EXPECT_EQ(decoded.ending, real.ending);
-      EXPECT_EQ(decoded.out.size(), real.bytes);
-      EXPECT_EQ(sha256Hex(decoded.out), real.sha256);
+      EXPECT_EQ(decoded.out.size(), real.fixture.bytes);
+      EXPECT_EQ(sha256Hex(decoded.out), real.fixture.sha256);
     }
   }
 }
@@ -205,16 +114,16 @@ TEST(CrlzhRealFiles, DecodeToTheirManifests) {
 // The bytes a decode of the whole data takes when each is fetched only as
 // needed: the end of the checksum, or of the end code's byte without one.
 std::size_t bytesNeeded(const Bytes& data, Method method, bool checksum) {
-  return decodeWith<StrictSource>(data, method, checksum, Walk::fast).consumed;
+  return decodeWith<StrictByteSource>(data, method, checksum, Walk::fast).consumed;
 }
 
 TEST(CrlzhRealFiles, TruncatedEndEarlyWithWhatCameBefore) {
   const auto& cases = cachedRealCases();
   if (cases.empty()) GTEST_SKIP() << "the shared fixtures are not here";
   for (const RealCase& real : cases) {
-    SCOPED_TRACE(real.label);
-    const Bytes data = body(real.file);
-    const Method method = methodOf(real.file, *dataStart(real.file));
+    SCOPED_TRACE(real.fixture.origin);
+    const Bytes& data = real.data;
+    const Method method = real.header.method();
     const Decoded whole = decode(data, method);
     const std::size_t needed = bytesNeeded(data, method, true);
     ASSERT_LE(needed, data.size());
@@ -246,9 +155,9 @@ TEST(CrlzhRealFiles, FlippedBitsAreMostlyCaught) {
   int flips = 0;
   int caught = 0;
   for (const RealCase& real : cases) {
-    SCOPED_TRACE(real.label);
-    const Bytes data = body(real.file);
-    const Method method = methodOf(real.file, *dataStart(real.file));
+    SCOPED_TRACE(real.fixture.origin);
+    const Bytes& data = real.data;
+    const Method method = real.header.method();
     const std::size_t needed = bytesNeeded(data, method, true);
     for (int flip = 0; flip < 20; ++flip) {
       Bytes damaged = data;
@@ -259,7 +168,7 @@ TEST(CrlzhRealFiles, FlippedBitsAreMostlyCaught) {
       EXPECT_EQ(reference.ending, decoded.ending) << "flip in byte " << at;
       EXPECT_EQ(reference.out, decoded.out) << "flip in byte " << at;
       ++flips;
-      if (!codec::endedCleanly(decoded.ending) || sha256Hex(decoded.out) == real.sha256) ++caught;
+      if (!codec::endedCleanly(decoded.ending) || sha256Hex(decoded.out) == real.fixture.sha256) ++caught;
     }
   }
   EXPECT_GE(caught * 100, flips * 98) << caught << " of " << flips << " flips caught or harmless";
@@ -269,14 +178,14 @@ TEST(CrlzhRealFiles, ABadChecksumIsReported) {
   const auto& cases = cachedRealCases();
   if (cases.empty()) GTEST_SKIP() << "the shared fixtures are not here";
   for (const RealCase& real : cases) {
-    SCOPED_TRACE(real.label);
-    Bytes data = body(real.file);
-    const Method method = methodOf(real.file, *dataStart(real.file));
+    SCOPED_TRACE(real.fixture.origin);
+    Bytes data = real.data;
+    const Method method = real.header.method();
     const std::size_t needed = bytesNeeded(data, method, true);
     data[needed - 2] ^= 0x01;
     const Decoded decoded = decode(data, method);
     EXPECT_EQ(decoded.ending, Ending::checksumBad);
-    EXPECT_EQ(decoded.out.size(), real.bytes);
+    EXPECT_EQ(decoded.out.size(), real.fixture.bytes);
   }
 }
 
@@ -300,9 +209,9 @@ TEST(CrlzhRealFiles, ASourceThatNeverEndsIsAskedOnlyForTheDataAndChecksum) {
   const auto& cases = cachedRealCases();
   if (cases.empty()) GTEST_SKIP() << "the shared fixtures are not here";
   for (const RealCase& real : cases) {
-    SCOPED_TRACE(real.label);
-    const Bytes data = body(real.file);
-    const Method method = methodOf(real.file, *dataStart(real.file));
+    SCOPED_TRACE(real.fixture.origin);
+    const Bytes& data = real.data;
+    const Method method = real.header.method();
     const std::size_t needed = bytesNeeded(data, method, true);
     EXPECT_GE(needed + 128, data.size()) << "the data ends more than a record before the member";
     CrlzhDecoder decoder;
@@ -310,7 +219,7 @@ TEST(CrlzhRealFiles, ASourceThatNeverEndsIsAskedOnlyForTheDataAndChecksum) {
     CollectingSink sink;
     EXPECT_EQ(decoder.run(method, true, source, sink), real.ending);
     EXPECT_EQ(source.position, needed);
-    EXPECT_EQ(sha256Hex(sink.out), real.sha256);
+    EXPECT_EQ(sha256Hex(sink.out), real.fixture.sha256);
   }
 }
 
@@ -477,7 +386,7 @@ TEST_P(CrlzhRoundTrip, DecodesToTheOriginal) {
     EXPECT_TRUE(sameBytes(original, decoded.out));
   }
   // Fetched one at a time, the bytes taken are exactly the coded data.
-  const Decoded single = decodeWith<StrictSource>(coded, method, checksum, Walk::fast);
+  const Decoded single = decodeWith<StrictByteSource>(coded, method, checksum, Walk::fast);
   EXPECT_EQ(single.ending, expected);
   EXPECT_EQ(single.consumed, coded.size());
 }
