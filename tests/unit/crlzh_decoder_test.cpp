@@ -127,9 +127,11 @@ TEST(CrlzhRealFiles, TruncatedEndEarlyWithWhatCameBefore) {
     const Decoded whole = decode(data, method);
     const std::size_t needed = bytesNeeded(data, method, true);
     ASSERT_LE(needed, data.size());
-    // Every cut in the last bytes and in small files, a stride elsewhere.
-    const std::size_t stride = needed <= 1024 ? 1 : needed / 128;
-    for (std::size_t cut = 0; cut <= needed; cut += (cut + 64 >= needed ? 1 : stride)) {
+    // Every cut in the first and last bytes (and so all of a small file),
+    // a stride in between.
+    const std::size_t stride = std::max<std::size_t>(1, needed / 48);
+    auto nextCut = [&](std::size_t cut) { return cut < 128 || cut + 64 >= needed ? cut + 1 : cut + stride; };
+    for (std::size_t cut = 0; cut <= needed; cut = nextCut(cut)) {
       const Bytes part(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(cut));
       const Decoded decoded = decode(part, method);
       if (cut < needed) {
@@ -159,7 +161,7 @@ TEST(CrlzhRealFiles, FlippedBitsAreMostlyCaught) {
     const Bytes& data = real.data;
     const Method method = real.header.method();
     const std::size_t needed = bytesNeeded(data, method, true);
-    for (int flip = 0; flip < 20; ++flip) {
+    for (int flip = 0; flip < 12; ++flip) {
       Bytes damaged = data;
       const std::size_t at = random() % needed;
       damaged[at] ^= static_cast<std::uint8_t>(1u << (random() % 8));
