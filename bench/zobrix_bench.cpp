@@ -31,6 +31,7 @@
 #include "codec/squeeze_decoder.h"
 #include "member/member_source.h"
 #include "platform/command_line.h"
+#include "platform/console_buffer.h"
 #include "platform/dos_services.h"
 #include "platform/terminal.h"
 #include "bench_text.h"
@@ -190,39 +191,74 @@ BENCHMARK(BM_DecodeBinaryReference)->Unit(benchmark::kMillisecond);
 
 // --- A system in memory -----------------------------------------------------
 
-// The DOS services over one library image held in memory. The console is
-// gathered in a 64 KiB buffer and a file write only counts its bytes, so
-// that what is timed is our code; the break test is the same flag load as
-// on PosixDos.
-class BenchDos final : public zobrix::DosServices {
+// The console bytes, counted where the real console writes them out; the
+// first ones kept to check a run before it is timed.
+class CountingDevice final : public zobrix::ConsoleDevice {
  public:
-  BenchDos(const Bytes& library, std::string_view keys)
-      : psp_(zobrix::buildProgramSegmentPrefix({"BENCH"})), library_(library), keys_(keys) {}
+  void writeOut(const std::uint8_t* data, std::size_t count) override {
+    if (start.size() < kKeptStart) {
+      start.append(reinterpret_cast<const char*>(data), std::min(count, kKeptStart - start.size()));
+    }
+    benchmark::DoNotOptimize(data);
+    total += count;
+  }
 
-  std::size_t consoleBytes() const { return consoleTotal_ + consoleFill_; }
-  std::size_t fileBytes() const { return fileBytes_; }
-  // The first console bytes, kept to check a run before it is timed.
-  std::string consoleStart;
+  std::size_t total = 0;
+  std::string start;
 
-  const zobrix::ProgramSegmentPrefix& programSegmentPrefix() override { return psp_; }
-  std::uint16_t interruptVectorE0Offset() override { return 0; }
+ private:
+  static constexpr std::size_t kKeptStart = 4096;
+};
+
+// The console half: the program's own console buffer feeding the counting
+// device, with the break test of PosixConsole.
+class BenchConsole final : public zobrix::ConsoleServices {
+ public:
+  BenchConsole(zobrix::BreakNotice& breaks, std::string_view keys) : breaks_(breaks), keys_(keys) {}
+
   void characterOutput(std::uint8_t character) override {
     noticeBreak();
-    if (consoleFill_ == console_.size()) flushConsole();
-    console_[consoleFill_++] = character;
+    buffer_.put(character);
   }
   void characterOutputRun(const std::uint8_t* characters, std::size_t count) override {
     noticeBreak();
-    appendToConsole(characters, count);
+    buffer_.append(characters, count);
+  }
+  void blockOutput(const std::uint8_t* data, std::size_t count) override {
+    noticeBreak();
+    buffer_.append(data, count);
   }
   std::uint8_t directInput() override {
-    flushConsole();
-    if (keys_.empty()) terminate(0);
+    buffer_.flush();
+    if (keys_.empty()) throw zobrix::ProgramExit{0};
     auto key = static_cast<std::uint8_t>(keys_.front());
     keys_.remove_prefix(1);
     return key;
   }
   void flushKeyboard() override { noticeBreak(); }
+  void flushOutput() override { buffer_.flush(); }
+  void discardOutput() override { buffer_.discard(); }
+
+  CountingDevice device;
+
+ private:
+  void noticeBreak() { breaks_.notice(zobrix::terminal::breakSignal); }
+
+  zobrix::BreakNotice& breaks_;
+  std::string_view keys_;
+  zobrix::ConsoleBuffer buffer_{device};
+};
+
+// The file half over one library image held in memory; a file write only
+// counts its bytes. The console is written out before a read, create or
+// write, as PosixFiles does.
+class BenchFiles final : public zobrix::FileServices {
+ public:
+  BenchFiles(const Bytes& library, zobrix::BreakNotice& breaks, zobrix::ConsoleServices& console)
+      : library_(library), breaks_(breaks), console_(console) {}
+
+  std::size_t fileBytes() const { return fileBytes_; }
+
   bool searchFirst(zobrix::Fcb& fcb) override {
     noticeBreak();
     if (fcb.drive == 0) fcb.drive = 1;
@@ -230,13 +266,13 @@ class BenchDos final : public zobrix::DosServices {
     fcb.randomRecord = 0;
     return true;
   }
-  int open(zobrix::Fcb& fcb) override {
+  zobrix::OpenResult open(zobrix::Fcb& fcb) override {
     noticeBreak();
     fcb.handle = kLibraryHandle;
-    return 0;
+    return {};
   }
   zobrix::BlockRead randomBlockRead(zobrix::Fcb& fcb, std::uint8_t* transfer, std::uint16_t records) override {
-    noticeBreak();
+    startSlowService();
     std::size_t offset = std::size_t{fcb.randomRecord} * zobrix::kRecordSize;
     std::size_t wanted = std::size_t{records} * zobrix::kRecordSize;
     std::size_t got = offset >= library_.size() ? 0 : std::min(wanted, library_.size() - offset);
@@ -253,62 +289,58 @@ class BenchDos final : public zobrix::DosServices {
     return read;
   }
   std::optional<zobrix::Handle> create(std::uint8_t, std::string_view) override {
-    noticeBreak();
+    startSlowService();
     return kOutputHandle;
   }
-  zobrix::WriteResult write(zobrix::Handle handle, const std::uint8_t* data, std::size_t count) override {
-    noticeBreak();
-    if (handle == zobrix::kStandardOutput) {
-      appendToConsole(data, count);
-    } else {
-      fileBytes_ += count;
-      benchmark::DoNotOptimize(data);
-    }
-    return zobrix::WriteResult{false, count};
+  zobrix::WriteOutcome write(zobrix::Handle, const std::uint8_t* data, std::size_t count) override {
+    startSlowService();
+    fileBytes_ += count;
+    benchmark::DoNotOptimize(data);
+    return zobrix::WriteOutcome::kComplete;
   }
   void close(zobrix::Handle) override { noticeBreak(); }
-
- protected:
-  void terminateProgram(int status) override {
-    flushConsole();
-    throw zobrix::ProgramExit{status};
-  }
 
  private:
   static constexpr zobrix::Handle kLibraryHandle = 3;
   static constexpr zobrix::Handle kOutputHandle = 4;
-  static constexpr std::size_t kKeptStart = 4096;
 
-  void noticeBreak() {
-    if (zobrix::terminal::breakSignal) runBreakHandler();
-  }
-  void flushConsole() {
-    if (consoleStart.size() < kKeptStart) {
-      std::size_t keep = std::min(consoleFill_, kKeptStart - consoleStart.size());
-      consoleStart.append(reinterpret_cast<const char*>(console_.data()), keep);
-    }
-    benchmark::DoNotOptimize(console_.data());
-    consoleTotal_ += consoleFill_;
-    consoleFill_ = 0;
-  }
-  void appendToConsole(const std::uint8_t* data, std::size_t count) {
-    while (count > 0) {
-      if (consoleFill_ == console_.size()) flushConsole();
-      std::size_t room = std::min(count, console_.size() - consoleFill_);
-      std::memcpy(console_.data() + consoleFill_, data, room);
-      consoleFill_ += room;
-      data += room;
-      count -= room;
-    }
+  void noticeBreak() { breaks_.notice(zobrix::terminal::breakSignal); }
+  void startSlowService() {
+    console_.flushOutput();
+    noticeBreak();
   }
 
-  zobrix::ProgramSegmentPrefix psp_;
   const Bytes& library_;
-  std::string_view keys_;
-  std::array<std::uint8_t, 64 * 1024> console_{};
-  std::size_t consoleFill_ = 0;
-  std::size_t consoleTotal_ = 0;
+  zobrix::BreakNotice& breaks_;
+  zobrix::ConsoleServices& console_;
   std::size_t fileBytes_ = 0;
+};
+
+// The whole system: the two halves sharing one break handler.
+class BenchDos final : public zobrix::DosServices {
+ public:
+  BenchDos(const Bytes& library, std::string_view keys)
+      : psp_(zobrix::buildProgramSegmentPrefix({"BENCH"})), console_(breaks(), keys), files_(library, breaks(), console_) {}
+
+  std::size_t consoleBytes() const { return console_.device.total; }
+  std::size_t fileBytes() const { return files_.fileBytes(); }
+  const std::string& consoleStart() const { return console_.device.start; }
+
+  const zobrix::ProgramSegmentPrefix& programSegmentPrefix() override { return psp_; }
+  std::uint16_t interruptVectorE0Offset() override { return 0; }
+  zobrix::ConsoleServices& consoleServices() override { return console_; }
+  zobrix::FileServices& fileServices() override { return files_; }
+
+ protected:
+  void terminateProgram(int status) override {
+    console_.flushOutput();
+    throw zobrix::ProgramExit{status};
+  }
+
+ private:
+  zobrix::ProgramSegmentPrefix psp_;
+  BenchConsole console_;
+  BenchFiles files_;
 };
 
 // --- MemberReader -----------------------------------------------------------
@@ -338,13 +370,13 @@ std::uint64_t readMember(zobrix::MemberReader& reader, const zobrix::DirectoryEn
 
 // A MemberReader on a library held in memory, opened as the program opens it.
 struct ReaderOn {
-  explicit ReaderOn(const Bytes& library) : dos(library, "") { dos.open(fcb); }
+  explicit ReaderOn(const Bytes& library) : dos(library, "") { dos.fileServices().open(fcb); }
 
   BenchDos dos;
   zobrix::Fcb fcb;
   std::unique_ptr<zobrix::InputBuffer> buffer = std::make_unique<zobrix::InputBuffer>();
   ThrowingEnding ending;
-  zobrix::MemberReader reader{dos, fcb, *buffer, ending};
+  zobrix::MemberReader reader{dos.fileServices(), fcb, *buffer, ending};
 };
 
 void BM_ReaderGetByte(benchmark::State& state) {
@@ -415,9 +447,9 @@ void programBenchmark(benchmark::State& state, const Bytes& library, std::string
   {
     BenchDos dos(library, keys);
     std::size_t bytes = once(dos);
-    bool seen = dos.consoleStart.find(expectedStart) != std::string::npos;
+    bool seen = dos.consoleStart().find(expectedStart) != std::string::npos;
     if (toFile ? bytes != memberBytes : bytes < memberBytes || !seen) {
-      state.SkipWithError(("the run did not hand on the member: " + dos.consoleStart.substr(0, 300)).c_str());
+      state.SkipWithError(("the run did not hand on the member: " + dos.consoleStart().substr(0, 300)).c_str());
       return;
     }
   }

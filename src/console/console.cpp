@@ -14,7 +14,7 @@ void Console::putRun(const std::uint8_t* characters, std::size_t count) {
   while (count > 0) {
     std::size_t size = count < sizeof chunk ? count : sizeof chunk;
     for (std::size_t i = 0; i < size; ++i) chunk[i] = ascii::sevenBit(characters[i]);
-    dos_.characterOutputRun(chunk, size);
+    services_.characterOutputRun(chunk, size);
     characters += size;
     count -= size;
   }
@@ -40,12 +40,12 @@ void Console::putCount(std::uint16_t number) {
 }
 
 std::uint8_t Console::readKey() {
-  return ascii::upper(ascii::sevenBit(dos_.directInput()));
+  return ascii::upper(ascii::sevenBit(services_.directInput()));
 }
 
 std::uint8_t Console::readKeyEcho() {
   std::uint8_t key = readKey();
-  if (!ascii::isControl(key)) dos_.characterOutput(key);
+  if (!ascii::isControl(key)) services_.characterOutput(key);
   return key;
 }
 

@@ -12,9 +12,9 @@ namespace zobrix {
 
 class Console {
  public:
-  explicit Console(DosServices& dos) : dos_(dos) {}
+  explicit Console(DosServices& dos) : dos_(dos), services_(dos.consoleServices()) {}
 
-  void putChar(std::uint8_t character) { dos_.characterOutput(ascii::sevenBit(character)); }
+  void putChar(std::uint8_t character) { services_.characterOutput(ascii::sevenBit(character)); }
   // putChar of each byte in turn.
   void putRun(const std::uint8_t* characters, std::size_t count);
   void newLine();
@@ -30,6 +30,7 @@ class Console {
 
  private:
   DosServices& dos_;
+  ConsoleServices& services_;
 };
 
 // Given the write position just after an eight-byte name field has been

@@ -98,7 +98,7 @@ void Program::unwindMember() {
     commands.output.closeOutputFile();
     commands.flags.extracting = false;
   }
-  dos.flushKeyboard();
+  dos.consoleServices().flushKeyboard();
   throw MemberEnded{};
 }
 

@@ -45,7 +45,7 @@ const char kUsage[] =
 void showMenu(Program& program) {
   program.console.newLine();
   // The one output that bypasses putChar: box-drawing bytes go out unchanged.
-  program.dos.write(kStandardOutput, program.menu.data(), program.menu.size());
+  program.dos.consoleServices().blockOutput(program.menu.data(), program.menu.size());
 }
 
 void exitProgram(Program& program, int status) { program.dos.terminate(status); }

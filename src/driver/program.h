@@ -34,8 +34,12 @@ struct Program final : MemberEnding, BreakHandler {
   Program(DosServices& dos, MenuBlock menu)
       : dos(dos), console(dos), menu(menu), library(dos, *this), commands(console, library, *this) {}
 
-  // While a command runs, a break ends the member operation.
-  void onBreak() override { endMember(); }
+  // While a command runs, a break ends the member operation at once: what
+  // the console has not yet shown of it is dropped.
+  void onBreak() override {
+    dos.consoleServices().discardOutput();
+    endMember();
+  }
 
   DosServices& dos;
   Console console;

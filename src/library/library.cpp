@@ -56,8 +56,8 @@ void countActiveEntries(Library& library) {
 }  // namespace
 
 bool findLibrary(Library& library, int& openError) {
-  if (!library.dos.searchFirst(library.fcb)) return false;
-  openError = library.dos.open(library.fcb);
+  if (!library.dos.fileServices().searchFirst(library.fcb)) return false;
+  openError = library.dos.fileServices().open(library.fcb).hostError;
   const Fcb& fcb = library.fcb;
   if (!fcb.directory.empty()) {
     library.name = fcb.directory + fcb.hostName;

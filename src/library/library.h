@@ -25,7 +25,7 @@ struct LibraryDirectory {
 
 struct Library {
   Library(DosServices& dos, MemberEnding& ending)
-      : dos(dos), reader(dos, fcb, buffer, ending) {}
+      : dos(dos), reader(dos.fileServices(), fcb, buffer, ending) {}
 
   DosServices& dos;
   Fcb fcb;

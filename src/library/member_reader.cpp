@@ -6,7 +6,7 @@ namespace zobrix {
 
 std::uint8_t MemberReader::readBlock(std::uint16_t records) {
   readPosition = 0;
-  BlockRead read = dos_.randomBlockRead(fcb_, buffer_.data(), records);
+  BlockRead read = files_.randomBlockRead(fcb_, buffer_.data(), records);
   fillCount = static_cast<std::uint16_t>(read.records * kRecordSize);
   bytesHeld_ = read.bytes;
   switch (read.status) {

@@ -8,7 +8,7 @@
 
 #include "library/directory_entry.h"
 #include "library/member_ending.h"
-#include "platform/dos_services.h"
+#include "platform/file_services.h"
 
 namespace zobrix {
 
@@ -19,8 +19,8 @@ using InputBuffer = std::array<std::uint8_t, kBufferSize>;
 
 class MemberReader {
  public:
-  MemberReader(DosServices& dos, Fcb& fcb, InputBuffer& buffer, MemberEnding& ending)
-      : dos_(dos), fcb_(fcb), buffer_(buffer), ending_(ending) {}
+  MemberReader(FileServices& files, Fcb& fcb, InputBuffer& buffer, MemberEnding& ending)
+      : files_(files), fcb_(fcb), buffer_(buffer), ending_(ending) {}
 
   // Reads records at the FCB's random record into the InputBuffer:
   // 0 when at least one record arrived, 1 when the file had ended, another
@@ -59,7 +59,7 @@ class MemberReader {
  private:
   std::uint8_t refill();
 
-  DosServices& dos_;
+  FileServices& files_;
   Fcb& fcb_;
   InputBuffer& buffer_;
   MemberEnding& ending_;

@@ -12,14 +12,19 @@ void OutputFile::fail(const char* message) {
 }
 
 void OutputFile::createOutputFile(const OutputName& name) {
-  handle_ = name.tooLong ? std::nullopt : console_.dos().create(name.drive(), name.text());
+  handle_ = name.tooLong ? std::nullopt : console_.dos().fileServices().create(name.drive(), name.text());
   if (!handle_) fail("Error making output file");
 }
 
 void OutputFile::writeOut(const std::uint8_t* data, std::size_t count) {
-  WriteResult result = console_.dos().write(*handle_, data, count);
-  if (result.failed) fail("Error writing to output");
-  if (result.written < count) fail("Error writing to output file, disk may be full");
+  switch (console_.dos().fileServices().write(*handle_, data, count)) {
+    case WriteOutcome::kComplete:
+      return;
+    case WriteOutcome::kFailed:
+      fail("Error writing to output");
+    case WriteOutcome::kShort:
+      fail("Error writing to output file, disk may be full");
+  }
 }
 
 void OutputFile::flushOutput() {
@@ -52,7 +57,7 @@ void OutputFile::closeOutputFile() {
   if (!handle_) return;
   Handle handle = *handle_;
   handle_.reset();
-  console_.dos().close(handle);
+  console_.dos().fileServices().close(handle);
 }
 
 }  // namespace zobrix

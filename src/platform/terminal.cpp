@@ -16,6 +16,7 @@ namespace {
 termios savedSettings;
 termios keySettings;
 volatile std::sig_atomic_t keyModeActive = 0;
+constexpr int kSignalStatusBase = 128;  // the shell's status for a death by signal
 
 void applyKeyMode() {
   if (keyModeActive) tcsetattr(STDIN_FILENO, TCSADRAIN, &keySettings);
@@ -27,13 +28,7 @@ void restoreSettings() {
 
 void onInterrupt(int) { breakSignal = 1; }
 
-// Fatal signals: give the terminal back, then die of the signal as usual.
-void onFatalSignal(int signal) {
-  restoreSettings();
-  keyModeActive = 0;
-  std::signal(signal, SIG_DFL);
-  raise(signal);
-}
+void onFatalSignal(int signal) { endBySignal(signal); }
 
 void onStop(int) {
   restoreSettings();
@@ -67,12 +62,16 @@ void onTerminate() {
 
 void enterKeyMode() {
   install(SIGINT, onInterrupt);
-  for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) install(signal, onFatalSignal);
+  for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) install(signal, onFatalSignal);
+  // A failed write to an output file is an error the program reports, not
+  // its death; a console whose reader has gone is noticed by its write.
+  for (int signal : {SIGPIPE, SIGXFSZ}) install(signal, SIG_IGN);
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedSettings) != 0) return;
   keySettings = savedSettings;
   keySettings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
   keySettings.c_lflag |= ISIG;
-  keySettings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+  // IXON off: Ctrl-S and Ctrl-Q are keys, not the terminal's flow control.
+  keySettings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
   keySettings.c_cc[VMIN] = 1;
   keySettings.c_cc[VTIME] = 0;
   keyModeActive = 1;
@@ -88,5 +87,17 @@ void leaveKeyMode() {
 }
 
 bool inKeyMode() { return keyModeActive != 0; }
+
+void endBySignal(int signal) {
+  restoreSettings();
+  keyModeActive = 0;
+  std::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(kSignalStatusBase + signal);  // a signal whose default is not to end the program
+}
 
 }  // namespace zobrix::terminal

@@ -1,7 +1,8 @@
 // The terminal, entered and left in one place. Key mode (no line editing,
-// no echo, CR kept as CR, signals on) is set once at start when standard
-// input is a terminal, and every way out passes through leaveKeyMode: the
-// normal end, end of input, an uncaught error and the fatal signals.
+// no echo, CR kept as CR, no output flow control, signals on) is set once
+// at start when standard input is a terminal, and every way out passes
+// through leaveKeyMode: the normal end, end of input, an uncaught error and
+// the fatal signals.
 // Ctrl-Z gives the terminal back while the program is stopped.
 #pragma once
 
@@ -18,5 +19,8 @@ void enterKeyMode();
 void leaveKeyMode();
 // Whether standard input is a terminal whose settings the program changed.
 bool inKeyMode();
+// Gives the terminal back, then ends the program by the signal's default
+// action, as a filter ends. Safe in a signal handler.
+[[noreturn]] void endBySignal(int signal);
 
 }  // namespace zobrix::terminal

@@ -283,12 +283,13 @@ namespace zobrix::testing {
 namespace {
 
 TEST(TerminalBreakBeforeAWait, ACtrlCWhileTheScreenCatchesUpIsABreakNotAKey) {
-  // The view fits the program's console buffer but not the terminal's, so
-  // the program is still writing it out, at the next key wait, when the
-  // break arrives. Outside a command a break does nothing: the prompt waits.
+  // The view's first chunk fits the terminal, the whole view does not, so
+  // the program is still writing out its last chunk, at the next key wait,
+  // when the break arrives. Outside a command a break does nothing: the
+  // prompt waits.
   TempDir dir;
   dir.write("TEST.LBR", LbrWriter()
-                            .member("BIG.TXT", numberedLines(1200, "A line of the view, number "))
+                            .member("BIG.TXT", numberedLines(800, "A line of the view, number "))
                             .member("NEXT.TXT", crlfText({"next"}))
                             .build());
   PtySession session(zobrixExe(), {"TEST"}, dir.path());
@@ -298,8 +299,8 @@ TEST(TerminalBreakBeforeAWait, ACtrlCWhileTheScreenCatchesUpIsABreakNotAKey) {
   std::this_thread::sleep_for(300ms);
   session.signal(SIGINT);
   std::this_thread::sleep_for(100ms);
-  ASSERT_TRUE(session.waitFor("number 1200\r", 10s, mark));
-  std::size_t viewEnd = session.text().find("number 1200\r", mark);
+  ASSERT_TRUE(session.waitFor("number 800\r", 10s, mark));
+  std::size_t viewEnd = session.text().find("number 800\r", mark);
   ASSERT_TRUE(session.waitFor("    1. BIG     .TXT", 10s, viewEnd));
   session.readSome(1000, 500ms);
   EXPECT_EQ(std::string::npos, session.text().find("    2. NEXT", viewEnd)) << escaped(session.text().substr(viewEnd));

@@ -40,12 +40,17 @@ bool FakeDos::takeBreak() {
 }
 
 void FakeDos::service() {
-  if (takeBreak()) runBreakHandler();
+  if (takeBreak()) breaks().run();
 }
 
 void FakeDos::characterOutput(std::uint8_t character) {
   service();
   console.push_back(character);
+}
+
+void FakeDos::blockOutput(const std::uint8_t* data, std::size_t count) {
+  service();
+  console.insert(console.end(), data, data + count);
 }
 
 std::uint8_t FakeDos::directInput() {
@@ -81,13 +86,13 @@ bool FakeDos::searchFirst(Fcb& fcb) {
   return false;
 }
 
-int FakeDos::open(Fcb& fcb) {
+OpenResult FakeDos::open(Fcb& fcb) {
   service();
-  if (openError != 0) return openError;
+  if (openError != 0) return OpenResult{openError};
   libraryFile_ = OpenFile{static_cast<char>('A' + fcb.drive - 1), fcb.hostName};
   library_ = nextHandle_++;
   fcb.handle = library_;
-  return 0;
+  return OpenResult{};
 }
 
 BlockRead FakeDos::randomBlockRead(Fcb& fcb, std::uint8_t* transfer, std::uint16_t records) {
@@ -121,20 +126,16 @@ std::optional<Handle> FakeDos::create(std::uint8_t driveNumber, std::string_view
   return nextHandle_++;
 }
 
-WriteResult FakeDos::write(Handle handle, const std::uint8_t* data, std::size_t count) {
+WriteOutcome FakeDos::write(Handle handle, const std::uint8_t* data, std::size_t count) {
   service();
-  if (handle == kStandardOutput) {
-    console.insert(console.end(), data, data + count);
-    return WriteResult{false, count};
-  }
   ++writes_;
   log.push_back("write " + std::to_string(count));
-  if (failWriteNumber && writes_ == *failWriteNumber) return WriteResult{true, 0};
+  if (failWriteNumber && writes_ == *failWriteNumber) return WriteOutcome::kFailed;
   std::size_t written = shortWriteNumber && writes_ == *shortWriteNumber ? std::min(shortWrite, count) : count;
   const OpenFile& target = open_.at(handle);
   Bytes& bytes = drive(target.letter).files[target.name];
   bytes.insert(bytes.end(), data, data + written);
-  return WriteResult{false, written};
+  return written < count ? WriteOutcome::kShort : WriteOutcome::kComplete;
 }
 
 void FakeDos::close(Handle handle) {

@@ -17,7 +17,7 @@
 
 namespace zobrix::testing {
 
-class FakeDos final : public DosServices {
+class FakeDos final : public DosServices, public ConsoleServices, public FileServices {
  public:
   // A program started with these arguments ("A:FOO", "B:", ...); none
   // gives the usage text.
@@ -54,14 +54,18 @@ class FakeDos final : public DosServices {
 
   const ProgramSegmentPrefix& programSegmentPrefix() override { return psp_; }
   std::uint16_t interruptVectorE0Offset() override { return vectorE0; }
+  ConsoleServices& consoleServices() override { return *this; }
+  FileServices& fileServices() override { return *this; }
+
   void characterOutput(std::uint8_t character) override;
+  void blockOutput(const std::uint8_t* data, std::size_t count) override;
   std::uint8_t directInput() override;
   void flushKeyboard() override;
   bool searchFirst(Fcb& fcb) override;
-  int open(Fcb& fcb) override;
+  OpenResult open(Fcb& fcb) override;
   BlockRead randomBlockRead(Fcb& fcb, std::uint8_t* transfer, std::uint16_t records) override;
   std::optional<Handle> create(std::uint8_t drive, std::string_view name) override;
-  WriteResult write(Handle handle, const std::uint8_t* data, std::size_t count) override;
+  WriteOutcome write(Handle handle, const std::uint8_t* data, std::size_t count) override;
   void close(Handle handle) override;
 
  protected:

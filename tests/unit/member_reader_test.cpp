@@ -62,7 +62,7 @@ struct ReaderOnLibrary {
     fake.putFile('A', "TEST.LBR", std::move(bytes));
     fcb.drive = 1;
     fcb.hostName = "TEST.LBR";
-    ASSERT_EQ(fake.open(fcb), 0);
+    ASSERT_TRUE(fake.open(fcb).opened());
     buffer->fill(0xEE);  // so that padding with zeros shows
   }
 

@@ -1,0 +1,113 @@
+#include "platform/posix_console.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/ascii.h"
+#include "platform/dos_services.h"
+#include "platform/host_names.h"
+
+namespace zobrix {
+
+namespace {
+constexpr std::uint8_t kLineEnd[] = {ascii::kCarriageReturn, ascii::kLineFeed};
+}  // namespace
+
+PosixConsole::PosixConsole(BreakNotice& breaks, ConsoleTranslation translation)
+    : breaks_(breaks), translation_(translation), terminal_(isatty(STDOUT_FILENO) == 1) {}
+
+void PosixConsole::writeOut(const std::uint8_t* data, std::size_t count) {
+  if (translation_.caretControls || translation_.utf8) {
+    writeTranslated(data, count);
+  } else {
+    writeAll(data, count);
+  }
+}
+
+// Bytes that could change the terminal's state are shown in caret notation;
+// code page 437 bytes (only the framed menu sends any) become UTF-8.
+void PosixConsole::writeTranslated(const std::uint8_t* data, std::size_t count) {
+  std::string out;
+  out.reserve(count + count / 8);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint8_t byte = data[i];
+    if (translation_.caretControls &&
+        (byte == ascii::kEscape || byte == ascii::kShiftOut || byte == ascii::kShiftIn)) {
+      out += '^';
+      out += static_cast<char>(byte + ascii::kCaretOffset);
+    } else if (translation_.utf8 && byte >= 0x80) {
+      out += cp437ToUtf8(byte);
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  writeAll(reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
+}
+
+// A break noticed between two writes may end the operation here; what is
+// not yet written is then dropped. A reader that has gone (a closed pipe)
+// ends the program as it ends any filter.
+void PosixConsole::writeAll(const std::uint8_t* data, std::size_t count) {
+  while (count > 0) {
+    noticeBreak();
+    ssize_t done = ::write(STDOUT_FILENO, data, count);
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0 && errno == EPIPE) terminal::endBySignal(SIGPIPE);
+    if (done <= 0) return;  // a console that went away takes nothing more
+    data += done;
+    count -= static_cast<std::size_t>(done);
+  }
+}
+
+void PosixConsole::discardOutput() {
+  buffer_.discard();
+  if (terminal_) tcflush(STDOUT_FILENO, TCOFLUSH);
+}
+
+void PosixConsole::finish() {
+  buffer_.flush();
+  if (terminal_ && !buffer_.atLineStart()) {
+    buffer_.append(kLineEnd, sizeof kLineEnd);
+    buffer_.flush();
+  }
+}
+
+std::uint8_t PosixConsole::directInput() {
+  flushOutput();
+  noticeBreak();  // a break from before the wait is a break, not a key
+  for (;;) {
+    // SIGINT stays blocked but for the wait itself, so that one arriving
+    // during the wait ends it as the key 0x03, and none slips in unseen
+    // between the test and the wait.
+    sigset_t interrupt;
+    sigset_t open;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_BLOCK, &interrupt, &open);
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    int ready = terminal::breakSignal ? -1 : ::ppoll(&input, 1, nullptr, &open);
+    sigprocmask(SIG_SETMASK, &open, nullptr);
+    if (terminal::breakSignal) {
+      terminal::breakSignal = 0;
+      return ascii::kCtrlC;
+    }
+    if (ready < 0 && errno == EINTR) continue;
+    std::uint8_t key = 0;
+    ssize_t got = ::read(STDIN_FILENO, &key, 1);
+    if (got == 1) return key;
+    if (got < 0 && errno == EINTR) continue;
+    throw ProgramExit{0};  // end of input ends the program as X would
+  }
+}
+
+void PosixConsole::flushKeyboard() {
+  noticeBreak();
+  if (terminal::inKeyMode()) tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+}  // namespace zobrix

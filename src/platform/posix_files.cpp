@@ -1,0 +1,198 @@
+#include "platform/posix_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "platform/ascii.h"
+#include "platform/host_names.h"
+
+namespace zobrix {
+
+namespace {
+
+constexpr std::size_t kDrives = 16;
+
+bool isRegularFile(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::string joinPath(const std::string& directory, const std::string& name) {
+  if (directory.empty() || directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+bool endsWithLbr(const std::string& name) {
+  return name.size() >= 4 && ascii::upper(std::string_view(name).substr(name.size() - 4)) == ".LBR";
+}
+
+}  // namespace
+
+DriveMap drivesFromEnvironment() {
+  DriveMap drives;
+  for (std::size_t drive = 0; drive < kDrives; ++drive) {
+    std::string variable = std::string("ZOBRIX_DRIVE_") + static_cast<char>('A' + drive);
+    const char* value = std::getenv(variable.c_str());
+    if (value != nullptr && *value != '\0') drives[drive] = value;
+  }
+  if (drives[0].empty()) drives[0] = ".";
+  return drives;
+}
+
+PosixFiles::PosixFiles(DriveMap drives, BreakNotice& breaks, ConsoleServices& console)
+    : drives_(std::move(drives)), breaks_(breaks), console_(console) {}
+
+const std::string& PosixFiles::driveDirectory(std::uint8_t drive) const {
+  static const std::string kNoDrive;
+  std::size_t index = drive == 0 ? 0 : drive - 1u;  // the current drive is A
+  return index < kDrives ? drives_[index] : kNoDrive;
+}
+
+bool PosixFiles::searchFirst(Fcb& fcb) {
+  noticeBreak();
+  const std::string& directory = fcb.directory.empty() ? driveDirectory(fcb.drive) : fcb.directory;
+  if (directory.empty()) return false;
+
+  std::array<std::uint8_t, 11> pattern;
+  std::copy(fcb.name.begin(), fcb.name.end(), pattern.begin());
+  std::copy(fcb.extension.begin(), fcb.extension.end(), pattern.begin() + 8);
+
+  // The lowest match in byte order of the upper-cased names (names equal
+  // once upper-cased in their own byte order), so that every machine picks
+  // the same file whatever order its directory lists.
+  std::string best;
+  std::optional<std::array<std::uint8_t, 11>> bestFields;
+  if (DIR* listing = ::opendir(directory.c_str())) {
+    while (const dirent* item = ::readdir(listing)) {
+      std::string name = item->d_name;
+      auto fields = dosNameFields(name);
+      if (!fields || !matchesPattern(pattern, *fields)) continue;
+      if (bestFields && std::pair(ascii::upper(name), name) >= std::pair(ascii::upper(best), best)) continue;
+      if (!isRegularFile(joinPath(directory, name))) continue;
+      best = name;
+      bestFields = fields;
+    }
+    ::closedir(listing);
+  }
+  if (bestFields) {
+    std::copy(bestFields->begin(), bestFields->begin() + 8, fcb.name.begin());
+    std::copy(bestFields->begin() + 8, bestFields->end(), fcb.extension.begin());
+  } else if (!fcb.longName.empty()) {
+    std::string name = endsWithLbr(fcb.longName) ? fcb.longName : fcb.longName + ".lbr";
+    if (isRegularFile(joinPath(directory, name))) best = name;
+  }
+  if (best.empty()) return false;
+
+  if (fcb.drive == 0 && fcb.directory.empty()) fcb.drive = 1;
+  fcb.hostName = best;
+  fcb.randomRecord = 0;
+  return true;
+}
+
+OpenResult PosixFiles::open(Fcb& fcb) {
+  noticeBreak();
+  const std::string& directory = fcb.directory.empty() ? driveDirectory(fcb.drive) : fcb.directory;
+  int fd = ::open(joinPath(directory, fcb.hostName).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return OpenResult{errno};
+  struct stat status {};
+  if (::fstat(fd, &status) == 0) {
+    libraryDevice_ = status.st_dev;
+    libraryInode_ = status.st_ino;
+    libraryOpen_ = true;
+  }
+  fcb.handle = fd;
+  return OpenResult{};
+}
+
+BlockRead PosixFiles::randomBlockRead(Fcb& fcb, std::uint8_t* transfer, std::uint16_t records) {
+  startSlowService();
+  std::size_t wanted = std::size_t{records} * kRecordSize;
+  off_t offset = static_cast<off_t>(fcb.randomRecord) * static_cast<off_t>(kRecordSize);
+  std::size_t got = 0;
+  while (got < wanted) {
+    ssize_t done = ::pread(fcb.handle, transfer + got, wanted - got, offset + static_cast<off_t>(got));
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) return BlockRead{kReadNoRoom, 0, 0};
+    if (done == 0) break;
+    got += static_cast<std::size_t>(done);
+  }
+  BlockRead read;
+  read.bytes = got;
+  read.records = static_cast<std::uint16_t>((got + kRecordSize - 1) / kRecordSize);
+  std::size_t partial = got % kRecordSize;
+  if (got == wanted) {
+    read.status = kReadComplete;
+  } else if (partial != 0) {
+    std::memset(transfer + got, 0, kRecordSize - partial);
+    read.status = kReadPartialRecord;
+  } else {
+    read.status = kReadEndOfFile;
+  }
+  fcb.randomRecord += read.records;
+  return read;
+}
+
+std::optional<Handle> PosixFiles::create(std::uint8_t drive, std::string_view name) {
+  startSlowService();
+  const std::string& directory = driveDirectory(drive);
+  std::optional<std::string> hostName = hostFileName(name);
+  if (directory.empty() || !hostName) return std::nullopt;
+  std::string path = joinPath(directory, *hostName);
+
+  // The library itself, under whatever name it is reached, is refused
+  // before anything opens it for writing, and checked again once opened.
+  auto isLibrary = [this](const struct stat& status) {
+    return libraryOpen_ && status.st_dev == libraryDevice_ && status.st_ino == libraryInode_;
+  };
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0 && isLibrary(status)) return std::nullopt;
+  // Opened without truncating, so that the second check comes before any
+  // harm; O_NONBLOCK keeps a FIFO without a reader from hanging the program.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return std::nullopt;
+  bool usable = ::fstat(fd, &status) == 0 && !isLibrary(status);
+  if (usable) usable = ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+  if (usable && S_ISREG(status.st_mode)) usable = ::ftruncate(fd, 0) == 0;
+  if (!usable) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  return fd;
+}
+
+// A full disk (ENOSPC) and a file at its size limit (EFBIG: SIGXFSZ is
+// ignored) are the short write DOS gives for a full disk; every other
+// error, a reader gone from a FIFO (EPIPE: SIGPIPE is ignored) among them,
+// is a failed write.
+WriteOutcome PosixFiles::write(Handle handle, const std::uint8_t* data, std::size_t count) {
+  startSlowService();
+  std::size_t written = 0;
+  while (written < count) {
+    ssize_t done = ::write(handle, data + written, count - written);
+    if (done < 0 && errno == EINTR) {
+      noticeBreak();  // a break ends a write that a FIFO holds up
+      continue;
+    }
+    if (done < 0 && (errno == ENOSPC || errno == EFBIG)) return WriteOutcome::kShort;
+    if (done < 0) return WriteOutcome::kFailed;
+    if (done == 0) return WriteOutcome::kShort;
+    written += static_cast<std::size_t>(done);
+  }
+  return WriteOutcome::kComplete;
+}
+
+void PosixFiles::close(Handle handle) {
+  noticeBreak();
+  ::close(handle);
+}
+
+}  // namespace zobrix
