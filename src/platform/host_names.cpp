@@ -76,6 +76,9 @@ std::optional<std::string> hostFileName(std::string_view dosName) {
   std::string_view extension =
       dot == std::string_view::npos ? std::string_view() : trimTrailingBlanks(dosName.substr(dot + 1));
 
+  // A name of nothing before the extension would make a hidden file.
+  if (name.empty()) return std::nullopt;
+
   std::string dos(name);
   if (!extension.empty()) {
     dos += '.';

@@ -21,8 +21,8 @@ bool matchesPattern(const std::array<std::uint8_t, 11>& pattern,
 // The host name that a DOS file name (without its drive) is created under:
 // trailing blanks of name and extension dropped, a bare trailing period
 // dropped, code page 437 bytes spelled in UTF-8. Nothing when the name is
-// unusable: empty, "." or "..", or holding a path separator, a wildcard or
-// a control byte.
+// unusable: empty, "." or "..", nothing before the extension (".TXT", or a
+// name of blanks), or holding a path separator, a wildcard or a control byte.
 std::optional<std::string> hostFileName(std::string_view dosName);
 
 // The UTF-8 spelling of a code page 437 byte.

@@ -519,6 +519,7 @@ std::vector<HostileCase> corpus() {
   all.push_back(storedNameCase("StoredNameWithDriveAndBackslash", "C:\\X", "X"));
   all.push_back(storedNameCase("StoredNameEmpty", "", std::nullopt));
   all.push_back(storedNameCase("StoredNameDotDot", "..", std::nullopt));
+  all.push_back(storedNameCase("StoredNameOfAnExtensionOnly", ".TXT", std::nullopt));
   all.push_back(storedNameCase("StoredNameWithControlBytes", "BELL\x07 ESC\x1B[2J.TXT", std::nullopt));
   all.push_back(storedNameCase("StoredNameOf300Characters", longName(300), std::nullopt));
   all.push_back(storedNameCase("StoredNameOf5000Characters", longName(5000), std::nullopt));
@@ -542,6 +543,9 @@ std::vector<HostileCase> corpus() {
   // Names that leave nothing to create: "." with three blanks, and "..".
   all.push_back(directoryNameCase("DirectoryNameOfBlanks", rawEntry("        ", "   ", 1, 1), std::nullopt));
   all.push_back(directoryNameCase("DirectoryNameDotDot", rawEntry("..", "   ", 1, 1), std::nullopt));
+  // A name of blanks before an extension would make the hidden file ".TXT".
+  all.push_back(directoryNameCase("DirectoryNameOfBlanksBeforeAnExtension", rawEntry("        ", "TXT", 1, 1),
+                                  std::nullopt));
   // Code page 437: 0x80 C cedilla, 0xE1 sharp s, 0xFF no-break space, 0xA0 a acute (not a blank).
   all.push_back(directoryNameCase("DirectoryNameWithHighBytes", rawEntry("\x80\xE1\xFF\xA0", "TXT", 1, 1),
                                   "\xC3\x87\xC3\x9F\xC2\xA0\xC3\xA1.TXT"));

@@ -239,10 +239,10 @@ TEST_F(MemberWalk, NameAndExtensionBytesAreShownWithBitSevenCleared) {
 TEST_F(MemberWalk, NamePartKeepsBitSevenAndTrimsOnlyTrueBlanks) {
   struct Named {
     const char* entryName;
-    const char* fileOnDisk;
+    const char* fileOnDisk;  // nullptr: refused, nothing made
   };
   const Named members[] = {
-      {".TXT", ".TXT"},
+      {".TXT", nullptr},  // a name of blanks before the extension: no hidden file
       {"README", "README"},
       {"\xC1" "BC.TXT", "\xE2\x94\xB4" "BC.TXT"},  // 0xC1 is the box piece U+2534
       {"AB\xA0.TXT", "AB\xC3\xA1.TXT"},              // 0xA0 is a-acute, not a blank
@@ -252,7 +252,7 @@ TEST_F(MemberWalk, NamePartKeepsBitSevenAndTrimsOnlyTrueBlanks) {
   writer.directoryRecords(2);
   std::string keys;
   for (const Named& m : members) {
-    writer.member(m.entryName, walkText(std::string("data of ") + m.fileOnDisk));
+    writer.member(m.entryName, walkText(std::string("data of ") + m.entryName));
     keys += "Q\r";
   }
   const RunResult r = run(writer.build(), keys + "X");
@@ -260,12 +260,16 @@ TEST_F(MemberWalk, NamePartKeepsBitSevenAndTrimsOnlyTrueBlanks) {
   EXPECT_EQ(0, r.exitStatus) << r;
 
   std::vector<std::string> expected = {"TEST.LBR"};
-  for (const Named& m : members) expected.push_back(m.fileOnDisk);
+  for (const Named& m : members) {
+    if (m.fileOnDisk != nullptr) expected.push_back(m.fileOnDisk);
+  }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(expected, dir_.entries()) << r;
+  EXPECT_NE(std::string::npos, bytesToString(r.out).find(".TXT    1k    > <\b\bQ  " + kDestinationPrompt + "\r\n" + kCannotMake))
+      << r;
   for (const Named& m : members) {
-    if (!dir_.exists(m.fileOnDisk)) continue;
-    Bytes data = walkText(std::string("data of ") + m.fileOnDisk);
+    if (m.fileOnDisk == nullptr || !dir_.exists(m.fileOnDisk)) continue;
+    Bytes data = walkText(std::string("data of ") + m.entryName);
     data.resize(128, kCpmEof);  // a quick extract copies whole records
     EXPECT_TRUE(sameBytes(data, dir_.read(m.fileOnDisk))) << m.fileOnDisk;
   }

@@ -137,8 +137,6 @@ TEST(HostNamesHostFileName, DropsTrailingBlanksAndABarePeriod) {
       {"FOO", "FOO"},
       {"ABCDEFGH.LBR", "ABCDEFGH.LBR"},
       {"A B.TXT", "A B.TXT"},  // inner blanks stay
-      {".TXT", ".TXT"},        // a name part of nothing, the extension kept
-      {"        .TXT", ".TXT"},
       {"REDIR.ASM", "REDIR.ASM"},
       {"-READ.1ST", "-READ.1ST"},
       {"lower.txt", "lower.txt"},  // case as given
@@ -153,6 +151,7 @@ TEST(HostNamesHostFileName, DropsTrailingBlanksAndABarePeriod) {
 TEST(HostNamesHostFileName, RefusesUnusableNames) {
   std::vector<std::string> refused = {
       "", ".", "..", "   .   ", "        .   ", " ",
+      ".TXT", "        .TXT", " .T",  // nothing before the extension: a hidden file
       "/", "A/B.TXT", "../FOO", "FOO.T/X",
       "\\", "A\\B.TXT",
       ":", "A:B.TXT", "FOO.T:X",
