@@ -5,9 +5,11 @@
 
 #include <clocale>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "cli/script_command.h"
 #include "platform/posix_dos.h"
 
 namespace zobrix {
@@ -24,12 +26,29 @@ ConsoleTranslation consoleTranslation() {
   return translation;
 }
 
+int runWalk(const std::vector<std::string>& arguments, MenuBlock menu, WalkOptions options) {
+  (void)options;  // the walk decodes only squeezed members so far
+  PosixDos dos(arguments, drivesFromEnvironment(), consoleTranslation());
+  return runProgram(dos, menu);
+}
+
 }  // namespace
 
 int runMain(int argc, char** argv, MenuBlock menu) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  PosixDos dos(arguments, drivesFromEnvironment(), consoleTranslation());
-  return runProgram(dos, menu);
+  if (arguments.empty() || arguments.front().empty() || arguments.front()[0] != '-')
+    return runWalk(arguments, menu, {});
+
+  cli::ParsedCommand command = cli::parseScriptCommand(arguments);
+  if (command.outcome == cli::ParseOutcome::run) {
+    const cli::ScriptOptions& options = command.options;
+    if (options.mode == cli::Mode::walk) return runWalk(options.walkArguments, menu, {});
+    if (options.mode == cli::Mode::walkDecode)
+      return runWalk(options.walkArguments, menu, WalkOptions{.decodeAll = true});
+  }
+  // Bulk output goes through cout in large pieces; stdio is not used alongside.
+  std::ios::sync_with_stdio(false);
+  return cli::runScriptCommand(command, std::cout, std::cerr);
 }
 
 }  // namespace zobrix

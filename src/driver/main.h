@@ -5,7 +5,14 @@
 
 namespace zobrix {
 
-// Runs the program on the POSIX platform with this build's menu.
+// How the walk is to treat members.
+struct WalkOptions {
+  bool decodeAll = false;  // -D: crunched and CrLZH members are decoded too
+};
+
+// Runs the program on the POSIX platform with this build's menu: the
+// command line for scripts when the first argument begins with "-",
+// otherwise the interactive walk.
 int runMain(int argc, char** argv, MenuBlock menu);
 
 }  // namespace zobrix

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace zobrix {
@@ -14,12 +15,34 @@ enum EntryStatus : std::uint8_t {
   kEntryNeverUsed = 0xFF,  // any other value counts as deleted
 };
 
+// Where each field stands in the 32 bytes; words are low byte first. Older
+// libraries have zeros from the CRC on.
+namespace entry_field {
+constexpr std::size_t kStatus = 0;
+constexpr std::size_t kName = 1;
+constexpr std::size_t kExtension = 9;
+constexpr std::size_t kIndex = 12;
+constexpr std::size_t kLength = 14;
+constexpr std::size_t kCrc = 16;
+constexpr std::size_t kCreatedDate = 18;
+constexpr std::size_t kChangedDate = 20;
+constexpr std::size_t kCreatedTime = 22;
+constexpr std::size_t kChangedTime = 24;
+constexpr std::size_t kPadCount = 26;
+}  // namespace entry_field
+
 struct DirectoryEntry {
   std::uint8_t status = kEntryNeverUsed;
   std::array<std::uint8_t, 8> name{};
   std::array<std::uint8_t, 3> extension{};
   std::uint16_t index = 0;   // first record of the member
   std::uint16_t length = 0;  // records of the member
+  std::uint16_t crc = 0;     // CRC-16 of all its records; 0 = none recorded
+  std::uint16_t createdDate = 0;  // CP/M day number, day 1 = 1978-01-01; 0 = none
+  std::uint16_t changedDate = 0;  // the last change, the same way
+  std::uint16_t createdTime = 0;  // DOS time word: hours, minutes, seconds / 2
+  std::uint16_t changedTime = 0;
+  std::uint8_t padCount = 0;  // bytes of the last record that are not the member's
 };
 
 inline std::uint16_t wordAt(const std::uint8_t* bytes) {
@@ -27,12 +50,19 @@ inline std::uint16_t wordAt(const std::uint8_t* bytes) {
 }
 
 inline DirectoryEntry decodeEntry(const std::uint8_t* bytes) {
+  using namespace entry_field;
   DirectoryEntry entry;
-  entry.status = bytes[0];
-  for (std::size_t i = 0; i < entry.name.size(); ++i) entry.name[i] = bytes[1 + i];
-  for (std::size_t i = 0; i < entry.extension.size(); ++i) entry.extension[i] = bytes[9 + i];
-  entry.index = wordAt(bytes + 12);
-  entry.length = wordAt(bytes + 14);
+  entry.status = bytes[kStatus];
+  for (std::size_t i = 0; i < entry.name.size(); ++i) entry.name[i] = bytes[kName + i];
+  for (std::size_t i = 0; i < entry.extension.size(); ++i) entry.extension[i] = bytes[kExtension + i];
+  entry.index = wordAt(bytes + kIndex);
+  entry.length = wordAt(bytes + kLength);
+  entry.crc = wordAt(bytes + kCrc);
+  entry.createdDate = wordAt(bytes + kCreatedDate);
+  entry.changedDate = wordAt(bytes + kChangedDate);
+  entry.createdTime = wordAt(bytes + kCreatedTime);
+  entry.changedTime = wordAt(bytes + kChangedTime);
+  entry.padCount = bytes[kPadCount];
   return entry;
 }
 

@@ -1,0 +1,98 @@
+#include "cli/byte_output.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+
+namespace zobrix::cli {
+
+namespace {
+
+constexpr std::uint8_t kEndOfText = 0x1A;
+constexpr std::uint8_t kCarriageReturn = 0x0D;
+constexpr std::uint8_t kLineFeed = 0x0A;
+
+}  // namespace
+
+void OutputSink::emitBytes(const std::uint8_t* bytes, std::size_t count) {
+  while (count > 0) {
+    std::size_t taking = std::min(count, kPieceSize - fill_);
+    std::memcpy(piece_.get() + fill_, bytes, taking);
+    fill_ += taking;
+    bytes += taking;
+    count -= taking;
+    if (fill_ == kPieceSize) flush();
+  }
+}
+
+void OutputSink::flush() {
+  if (fill_ > 0) writer_.write(piece_.get(), fill_);
+  fill_ = 0;
+}
+
+void OutputSink::finish() {
+  flush();
+  writer_.finish();
+}
+
+void TextFilter::write(const std::uint8_t* bytes, std::size_t count) {
+  if (ended_) return;
+  std::uint8_t converted[OutputSink::kPieceSize + 1];
+  std::size_t fill = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint8_t byte = bytes[i];
+    if (carriageHeld_) {
+      carriageHeld_ = false;
+      if (byte != kLineFeed) converted[fill++] = kCarriageReturn;
+    }
+    if (byte == kEndOfText) {
+      ended_ = true;
+      break;
+    }
+    if (byte == kCarriageReturn) {
+      carriageHeld_ = true;
+      continue;
+    }
+    converted[fill++] = byte;
+    if (fill >= OutputSink::kPieceSize) {
+      out_.write(converted, fill);
+      fill = 0;
+    }
+  }
+  if (fill > 0) out_.write(converted, fill);
+}
+
+void TextFilter::finish() {
+  if (carriageHeld_) out_.write(&kCarriageReturn, 1);
+  carriageHeld_ = false;
+  out_.finish();
+}
+
+void FileWriter::write(const std::uint8_t* bytes, std::size_t count) {
+  while (count > 0 && error_ == 0) {
+    ssize_t done = ::write(fd_, bytes, count);
+    if (done < 0) {
+      if (errno != EINTR) error_ = errno;
+      continue;
+    }
+    written_ += static_cast<std::uint64_t>(done);
+    bytes += done;
+    count -= static_cast<std::size_t>(done);
+  }
+}
+
+void StreamWriter::write(const std::uint8_t* bytes, std::size_t count) {
+  if (failed_) return;
+  out_.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
+  failed_ = !out_;
+}
+
+void StreamWriter::finish() {
+  if (failed_) return;
+  out_.flush();
+  failed_ = !out_;
+}
+
+}  // namespace zobrix::cli

@@ -1,0 +1,91 @@
+// Where a member's bytes go: the decoders hand them to an OutputSink one
+// at a time, and it passes them on a large piece at a time to a
+// PieceWriter (a file, a stream, nowhere), through the text filter of -a
+// when asked.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+
+namespace zobrix::cli {
+
+class PieceWriter {
+ public:
+  virtual ~PieceWriter() = default;
+  virtual void write(const std::uint8_t* bytes, std::size_t count) = 0;
+  // Whatever the writer still holds goes out.
+  virtual void finish() {}
+};
+
+// A codec Sink.
+class OutputSink {
+ public:
+  static constexpr std::size_t kPieceSize = 64 * 1024;
+
+  explicit OutputSink(PieceWriter& writer) : writer_(writer), piece_(new std::uint8_t[kPieceSize]) {}
+
+  void emitByte(std::uint8_t byte) {
+    piece_[fill_++] = byte;
+    if (fill_ == kPieceSize) flush();
+  }
+  void emitBytes(const std::uint8_t* bytes, std::size_t count);
+  // Hands on what is held, and has the writer finish.
+  void finish();
+
+ private:
+  void flush();
+
+  PieceWriter& writer_;
+  std::unique_ptr<std::uint8_t[]> piece_;
+  std::size_t fill_ = 0;
+};
+
+// -a: output ends at the first 0x1A (the CP/M end of text; what follows is
+// dropped, though the decoder goes on), and CR LF becomes LF.
+class TextFilter final : public PieceWriter {
+ public:
+  explicit TextFilter(PieceWriter& out) : out_(out) {}
+  void write(const std::uint8_t* bytes, std::size_t count) override;
+  void finish() override;
+
+ private:
+  PieceWriter& out_;
+  bool ended_ = false;       // 0x1A seen
+  bool carriageHeld_ = false;  // a CR waits to see whether LF follows
+};
+
+// Bytes to a file descriptor; the first failure is kept and ends writing.
+class FileWriter final : public PieceWriter {
+ public:
+  explicit FileWriter(int fd) : fd_(fd) {}
+  void write(const std::uint8_t* bytes, std::size_t count) override;
+  int error() const { return error_; }
+  std::uint64_t written() const { return written_; }
+
+ private:
+  int fd_;
+  int error_ = 0;
+  std::uint64_t written_ = 0;
+};
+
+class StreamWriter final : public PieceWriter {
+ public:
+  explicit StreamWriter(std::ostream& out) : out_(out) {}
+  void write(const std::uint8_t* bytes, std::size_t count) override;
+  void finish() override;
+  bool failed() const { return failed_; }
+
+ private:
+  std::ostream& out_;
+  bool failed_ = false;
+};
+
+class DiscardWriter final : public PieceWriter {
+ public:
+  void write(const std::uint8_t*, std::size_t) override {}
+};
+
+}  // namespace zobrix::cli

@@ -1,0 +1,34 @@
+// Names as a library holds them and as they may be shown or written:
+// bit 7 of every name byte is an attribute, not part of the character.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "library/directory_entry.h"
+
+namespace zobrix::cli {
+
+// NAME.EXT with blanks trimmed, or NAME when the extension is blank.
+std::string directoryName(const DirectoryEntry& entry);
+
+// Bit 7 cleared from every byte.
+std::string withoutAttributes(std::string_view name);
+
+// For text output: control bytes as ^X (DEL as ^?), bytes of 0x80 and up
+// as \xNN, so that a library cannot drive the terminal.
+std::string shownText(std::string_view text);
+
+// The file name a member is written under, or why it cannot be used.
+struct OutputName {
+  std::string name;        // empty when refused
+  std::string_view refusal;  // why, when refused
+};
+
+// Bit 7 cleared, any directory part dropped at "/", "\" and ":", blanks
+// trimmed around name and extension, a blank extension without its dot;
+// refused when empty, "." or "..", without a name before the extension,
+// or holding a control byte.
+OutputName outputName(std::string_view stored, bool lowerCase);
+
+}  // namespace zobrix::cli

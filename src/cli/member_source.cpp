@@ -1,0 +1,50 @@
+#include "cli/member_source.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "cli/provisional_crc.h"
+
+namespace zobrix::cli {
+
+MemberSource::MemberSource(int fd, std::uint64_t offset, std::uint64_t length, std::uint64_t fileSize)
+    : fd_(fd),
+      offset_(offset),
+      length_(length),
+      readable_(offset >= fileSize ? 0 : std::min(length, fileSize - offset)),
+      piece_(new std::uint8_t[kPieceSize]) {}
+
+void MemberSource::rewind() {
+  position_ = 0;
+  next_ = end_ = nullptr;
+  crc_ = 0;
+}
+
+void MemberSource::drain() {
+  while (refill()) next_ = end_;
+}
+
+bool MemberSource::refill() {
+  if (readError_ != 0) return false;
+  std::uint64_t left = readable_ - position_;
+  if (left == 0) return false;
+  std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kPieceSize));
+  ssize_t got;
+  do {
+    got = pread(fd_, piece_.get(), want, static_cast<off_t>(offset_ + position_));
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) {
+    // The file shrank under us, or the disk failed: what is missing stays missing.
+    readError_ = got < 0 ? errno : EIO;
+    return false;
+  }
+  position_ += static_cast<std::uint64_t>(got);
+  next_ = piece_.get();
+  end_ = next_ + got;
+  crc_ = crc16Update(crc_, next_, static_cast<std::size_t>(got));
+  return true;
+}
+
+}  // namespace zobrix::cli
