@@ -7,11 +7,6 @@ namespace zobrix::cli {
 
 namespace {
 
-constexpr std::uint8_t kMarkFirst = 0x76;
-constexpr std::uint8_t kSqueezedMark = 0xFF;
-constexpr std::uint8_t kCrunchedMark = 0xFE;
-constexpr std::uint8_t kCrlzhMark = 0xFD;
-
 bool takeWord(MemberSource& source, std::uint16_t& word) {
   std::uint8_t low = 0, high = 0;
   if (!source.nextByte(low) || !source.nextByte(high)) return false;
@@ -27,42 +22,6 @@ bool takeZeroEnded(MemberSource& source, std::string& text) {
     text += static_cast<char>(byte);
   }
   return false;
-}
-
-// Until the codec's header reader lands: the name up to the first "[",
-// the comment in the brackets, the significant revision choosing 1.x or 2.x.
-void readLzHeader(MemberSource& source, std::uint8_t mark, MemberHeader& header) {
-  std::string field;
-  if (!takeZeroEnded(source, field)) {
-    header.method = codec::Method::stored;
-    return;
-  }
-  std::uint8_t info[4];
-  for (std::uint8_t& byte : info) {
-    if (!source.nextByte(byte)) {
-      header.method = codec::Method::stored;
-      return;
-    }
-  }
-  std::uint8_t level = info[1] & 0xF0;
-  if (level != 0x10 && level != 0x20) {
-    header.method = codec::Method::stored;
-    return;
-  }
-  bool old = level == 0x10;
-  if (mark == kCrunchedMark) header.method = old ? codec::Method::crunched1 : codec::Method::crunched2;
-  else header.method = old ? codec::Method::crlzh1 : codec::Method::crlzh2;
-  field = withoutAttributes(field);
-  std::size_t bracket = field.find('[');
-  header.name = field.substr(0, bracket);
-  while (!header.name.empty() && header.name.back() == ' ') header.name.pop_back();
-  if (bracket != std::string::npos) {
-    std::string comment = field.substr(bracket + 1);
-    comment = comment.substr(0, comment.find(']'));
-    std::size_t first = comment.find_first_not_of(' ');
-    std::size_t last = comment.find_last_not_of(' ');
-    header.comment = first == std::string::npos ? "" : comment.substr(first, last - first + 1);
-  }
 }
 
 // Until the codec's squeezed decoder lands: the walk's decoder, whose
@@ -135,21 +94,29 @@ codec::Ending copyStored(MemberSource& source, OutputSink& sink, std::uint64_t s
 MemberHeader readMemberHeader(MemberSource& source) {
   MemberHeader header;
   std::uint8_t mark[2];
-  if (!source.nextByte(mark[0]) || !source.nextByte(mark[1]) || mark[0] != kMarkFirst) return header;
-  switch (mark[1]) {
-    case kSqueezedMark: {
+  if (!source.nextByte(mark[0]) || !source.nextByte(mark[1])) return header;
+  codec::Family family = codec::identify(mark[0], mark[1]);
+  switch (family) {
+    case codec::Family::stored: break;
+    case codec::Family::squeezed: {
       header.method = codec::Method::squeezed;
       std::string name;
       header.complete = takeWord(source, header.checksum) && takeZeroEnded(source, name);
       header.name = withoutAttributes(name);
       break;
     }
-    case kCrunchedMark:
-    case kCrlzhMark:
-      readLzHeader(source, mark[1], header);
+    case codec::Family::crunched:
+    case codec::Family::crlzh: {
+      // A header cut short, or of a revision no decoder knows, is no
+      // compressed member: such a member is copied as stored.
+      if (codec::readLzHeader(family, source, header.lz) != codec::HeaderRead::complete) break;
+      header.method = header.lz.method();
+      if (header.method == codec::Method::stored) break;
+      codec::NameField field = header.lz.nameField();
+      header.name = std::move(field.name);
+      header.comment = std::move(field.comment);
       break;
-    default:
-      break;
+    }
   }
   return header;
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "cli/provisional_crc.h"
+#include "codec/crc16.h"
 
 namespace zobrix::cli {
 
@@ -43,7 +43,7 @@ bool MemberSource::refill() {
   position_ += static_cast<std::uint64_t>(got);
   next_ = piece_.get();
   end_ = next_ + got;
-  crc_ = crc16Update(crc_, next_, static_cast<std::size_t>(got));
+  crc_ = codec::crc16Update(crc_, {next_, static_cast<std::size_t>(got)});
   return true;
 }
 

@@ -11,7 +11,7 @@
 #include "cli/member_decoding.h"
 #include "cli/member_names.h"
 #include "cli/member_source.h"
-#include "cli/provisional_crc.h"
+#include "codec/crc16.h"
 
 namespace zobrix::cli {
 
@@ -95,7 +95,7 @@ void readDirectory(ScriptLibrary& library, const std::vector<std::uint8_t>& dire
   library.storedDirectoryCrc = wordAt(directory.data() + entry_field::kCrc);
   std::vector<std::uint8_t> withoutOwnCrc = directory;
   withoutOwnCrc[entry_field::kCrc] = withoutOwnCrc[entry_field::kCrc + 1] = 0;
-  library.directoryCrc = crc16Update(0, withoutOwnCrc.data(), withoutOwnCrc.size());
+  library.directoryCrc = codec::crc16(withoutOwnCrc);
 
   std::uint32_t used = 1;
   bool counting = true;  // the walk's count stops at the first never-used entry
