@@ -1,7 +1,10 @@
 #include "cli/member_decoding.h"
 
+#include <memory>
+
 #include "cli/member_names.h"
-#include "member/squeeze_decoder.h"
+#include "codec/crunch_decoder.h"
+#include "codec/squeeze_decoder.h"
 
 namespace zobrix::cli {
 
@@ -24,52 +27,26 @@ bool takeZeroEnded(MemberSource& source, std::string& text) {
   return false;
 }
 
-// Until the codec's squeezed decoder lands: the walk's decoder, whose
-// sink and source end a member by not returning.
-struct SqueezeEnd {
-  codec::Ending ending;
-};
-
-struct SqueezeSource {
-  MemberSource& source;
-  std::uint8_t getByte() {
-    std::uint8_t byte = 0;
-    if (!source.nextByte(byte)) throw SqueezeEnd{codec::Ending::endsEarly};
-    return byte;
-  }
-  const std::uint8_t* buffered(std::size_t& count) const { return source.buffered(count); }
-  void skipBuffered(std::size_t count) { source.skipBuffered(count); }
-};
-
-struct SqueezeSink {
-  codec::SummingSink<OutputSink>& out;
-  void emitByte(std::uint8_t byte) { out.emitByte(byte); }
-  [[noreturn]] void endOfData() { throw SqueezeEnd{codec::Ending::ok}; }
-  [[noreturn]] void badTree() { throw SqueezeEnd{codec::Ending::corrupt}; }
-};
-
+// The tree that follows a squeezed header, then its codes.
 codec::Ending decodeSqueezed(MemberSource& source, const MemberHeader& header, OutputSink& sink) {
   std::uint16_t nodeCount = 0;
   if (!takeWord(source, nodeCount)) return codec::Ending::endsEarly;
-  if (nodeCount > kMaxNodes) return codec::Ending::corrupt;
-  auto decoder = std::make_unique<SqueezeDecoder>();
-  decoder->nodeCount = nodeCount;
+  if (nodeCount > codec::kMaxNodes) return codec::Ending::corrupt;
+  auto decoder = std::make_unique<codec::SqueezeDecoder>();
+  decoder->tree.nodeCount = nodeCount;
   for (std::uint16_t node = 0; node < nodeCount; ++node) {
     std::uint16_t left = 0, right = 0;
     if (!takeWord(source, left) || !takeWord(source, right)) return codec::Ending::endsEarly;
-    decoder->tree[node].child[0] = static_cast<std::int16_t>(left);
-    decoder->tree[node].child[1] = static_cast<std::int16_t>(right);
+    decoder->tree.nodes[node].child[0] = static_cast<std::int16_t>(left);
+    decoder->tree.nodes[node].child[1] = static_cast<std::int16_t>(right);
   }
   decoder->start();
-  codec::SummingSink<OutputSink> summing{sink};
-  SqueezeSource in{source};
-  SqueezeSink out{summing};
-  try {
-    decoder->run(in, out);
-  } catch (const SqueezeEnd& end) {
-    if (end.ending != codec::Ending::ok) return end.ending;
-  }
-  return codec::judgeChecksum(header.checksum, summing, false);
+  return decoder->runVerified(source, sink, header.checksum);
+}
+
+codec::Ending decodeCrunched(MemberSource& source, const MemberHeader& header, OutputSink& sink) {
+  auto decoder = std::make_unique<codec::CrunchDecoder>();
+  return decoder->run(header.method, header.lz.checksumPresent(), source, sink);
 }
 
 codec::Ending copyStored(MemberSource& source, OutputSink& sink, std::uint64_t storedBytes) {
@@ -128,7 +105,7 @@ codec::Ending decodeMember(MemberSource& source, const MemberHeader& header, Out
   switch (header.method) {
     case codec::Method::squeezed: return decodeSqueezed(source, header, sink);
     case codec::Method::crunched1:
-    case codec::Method::crunched2:
+    case codec::Method::crunched2: return decodeCrunched(source, header, sink);
     case codec::Method::crlzh1:
     case codec::Method::crlzh2:
     case codec::Method::stored: break;

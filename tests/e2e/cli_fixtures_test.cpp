@@ -24,7 +24,7 @@ namespace {
 
 // Methods whose decoder the program does not have yet: their rows are
 // left out until it lands.
-const std::set<std::string> kPendingMethods = {"crunched-1", "crunched-2", "crlzh-1", "crlzh-2"};
+const std::set<std::string> kPendingMethods = {"crlzh-1", "crlzh-2"};
 
 bool pending(const DecodedFixture& row) { return kPendingMethods.count(row.method) != 0; }
 
