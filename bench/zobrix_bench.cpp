@@ -26,9 +26,10 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/squeeze_decoder.h"
+#include "codec/squeezed_header.h"
 #include "driver/program.h"
 #include "library/member_reader.h"
-#include "codec/squeeze_decoder.h"
 #include "member/member_source.h"
 #include "platform/command_line.h"
 #include "platform/console_buffer.h"
@@ -66,33 +67,30 @@ const Inputs& inputs() {
 
 // --- The decoder alone ------------------------------------------------------
 
-// A squeezed file taken apart as runMember does: header, tree, code bits.
+// Reads a squeezed member's header with the header reader, as runMember
+// does; the source is left on the code bits.
+template <zobrix::codec::Source In>
+zobrix::codec::DecodeTree readHeader(In& source) {
+  zobrix::codec::SqueezedHeaderReader<In> marks(source);
+  if (marks.readMarks() != zobrix::codec::SqueezedRead::ok) throw std::runtime_error("not a squeezed file");
+  zobrix::codec::SqueezedHeader header;
+  zobrix::codec::DecodeTree tree;
+  if (zobrix::codec::readSqueezedHeader(source, header, tree) != zobrix::codec::SqueezedRead::ok)
+    throw std::runtime_error("the squeezed header cannot be read");
+  return tree;
+}
+
+// A squeezed file taken apart: tree and code bits.
 struct SqueezedParts {
-  std::array<zobrix::codec::DecodeNode, zobrix::codec::kMaxNodes> tree{};
-  std::uint16_t nodeCount = 0;
+  zobrix::codec::DecodeTree tree;
   Bytes code;
 };
 
 SqueezedParts parseSqueezed(const Bytes& file) {
-  std::size_t at = 0;
-  auto word = [&] {
-    if (at + 2 > file.size()) throw std::runtime_error("squeezed file ends in its header");
-    auto value = static_cast<std::uint16_t>(file[at] | file[at + 1] << 8);
-    at += 2;
-    return value;
-  };
-  if (word() != 0xFF76) throw std::runtime_error("not a squeezed file");
-  word();  // checksum
-  while (at < file.size() && file[at] != 0) ++at;
-  ++at;  // the stored name's zero byte
+  zobrix::codec::MemorySource source{file.data(), file.data() + file.size()};
   SqueezedParts parts;
-  parts.nodeCount = word();
-  if (parts.nodeCount > zobrix::codec::kMaxNodes) throw std::runtime_error("tree too large");
-  for (std::uint16_t node = 0; node < parts.nodeCount; ++node) {
-    parts.tree[node].child[0] = static_cast<std::int16_t>(word());
-    parts.tree[node].child[1] = static_cast<std::int16_t>(word());
-  }
-  parts.code.assign(file.begin() + static_cast<std::ptrdiff_t>(at), file.end());
+  parts.tree = readHeader(source);
+  parts.code.assign(source.next, source.end);
   return parts;
 }
 
@@ -100,8 +98,8 @@ SqueezedParts parseSqueezed(const Bytes& file) {
 int treeDepth(const SqueezedParts& parts, int node = 0, int depth = 0) {
   if (depth > 64) return depth;  // a tree that loops; the squeezer makes none
   int deepest = depth;
-  for (std::int16_t child : parts.tree[node].child) {
-    deepest = std::max(deepest, child >= 0 && child < parts.nodeCount ? treeDepth(parts, child, depth + 1) : depth + 1);
+  for (std::int16_t child : parts.tree.nodes[node].child) {
+    deepest = std::max(deepest, child >= 0 && child < parts.tree.nodeCount ? treeDepth(parts, child, depth + 1) : depth + 1);
   }
   return deepest;
 }
@@ -139,9 +137,9 @@ struct CollectingSink {
 enum class Walk { kTable, kReference };
 
 template <class Source, class Sink>
-bool decode(zobrix::codec::SqueezeDecoder& decoder, const SqueezedParts& parts, Walk walk, Source& source, Sink& sink) {
-  decoder.tree.nodes = parts.tree;
-  decoder.tree.nodeCount = parts.nodeCount;
+bool decode(zobrix::codec::SqueezeDecoder& decoder, const zobrix::codec::DecodeTree& tree, Walk walk, Source& source,
+            Sink& sink) {
+  decoder.tree = tree;
   decoder.start();  // builds the table: part of each member's cost
   zobrix::codec::Ending ending =
       walk == Walk::kTable ? decoder.run(source, sink) : decoder.runReference(source, sink);
@@ -155,7 +153,7 @@ void decodeBenchmark(benchmark::State& state, const Bytes& original, const Bytes
     auto source = memorySource(parts.code);
     CollectingSink check;
     check.bytes.reserve(original.size());
-    if (!decode(*decoder, parts, walk, source, check) || check.bytes != original) {
+    if (!decode(*decoder, parts.tree, walk, source, check) || check.bytes != original) {
       state.SkipWithError("decoded bytes differ from the original");
       return;
     }
@@ -163,12 +161,12 @@ void decodeBenchmark(benchmark::State& state, const Bytes& original, const Bytes
   for (auto _ : state) {
     auto source = memorySource(parts.code);
     CountingSink sink;
-    decode(*decoder, parts, walk, source, sink);
+    decode(*decoder, parts.tree, walk, source, sink);
     benchmark::DoNotOptimize(sink.total());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * original.size()));
   state.counters["squeezed%"] = 100.0 * static_cast<double>(squeezed.size()) / static_cast<double>(original.size());
-  state.counters["nodes"] = parts.nodeCount;
+  state.counters["nodes"] = parts.tree.nodeCount;
   state.counters["depth"] = treeDepth(parts);
 }
 
@@ -396,22 +394,19 @@ void BM_ReaderGetByte(benchmark::State& state) {
 BENCHMARK(BM_ReaderGetByte)->Unit(benchmark::kMillisecond);
 
 // The decoder with the MemberReader as its source, the squeezed member's
-// header skipped as runMember reads it.
+// header read as runMember reads it.
 void BM_DecodeFromReader(benchmark::State& state) {
   const Bytes& library = inputs().squeezedLibrary;
   const Bytes& original = inputs().text;
-  SqueezedParts parts = parseSqueezed(inputs().squeezedText);
-  std::size_t headerBytes = inputs().squeezedText.size() - parts.code.size();
   ReaderOn on(library);
   zobrix::MemberReader& reader = on.reader;
   zobrix::DirectoryEntry entry = onlyMember(library);
   auto decoder = std::make_unique<zobrix::codec::SqueezeDecoder>();
   auto run = [&](auto& sink) {
     reader.startMember(entry);
-    for (std::size_t skipped = 0; skipped < headerBytes; ++skipped) reader.getByte();
     zobrix::MemberSource source{reader};
     try {
-      return decode(*decoder, parts, Walk::kTable, source, sink);
+      return decode(*decoder, readHeader(source), Walk::kTable, source, sink);
     } catch (const ReaderEnded&) {
       return false;
     }

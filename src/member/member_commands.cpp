@@ -1,13 +1,12 @@
 #include "member/member_commands.h"
 
+#include "codec/squeezed_header.h"
 #include "member/member_source.h"
+#include "platform/ascii.h"
 
 namespace zobrix {
 
 namespace {
-
-constexpr std::uint16_t kSqueezedMark = 0xFF76;
-constexpr std::uint8_t kReturnKey = 0x0D;
 
 // Where the decoder's bytes go: a file when extracting, else the console.
 // The choice holds for the whole member, so it is made once.
@@ -36,22 +35,61 @@ template <class Destination>
   endDecoding(commands, commands.decoder.run(source, destination));
 }
 
-void readStoredName(MemberCommands& commands, MemberReader& reader) {
-  commands.outputName.startStoredName();
-  for (;;) {
-    std::uint8_t byte = reader.getByte();
-    commands.outputName.appendStored(byte);
-    if (byte == 0) return;
-    commands.console.putChar(byte);
-  }
+// Q: the member's records as stored, unexamined.
+[[noreturn]] void quickCopy(MemberCommands& commands) {
+  MemberReader& reader = commands.library.reader;
+  commands.console.newLine();
+  reader.getByte();  // loads the first chunk
+  reader.stepBack(1);
+  commands.output.copyRecords(reader, commands.outputName);
 }
 
-void readTree(codec::DecodeTree& tree, MemberReader& reader, std::uint16_t nodeCount) {
-  tree.nodeCount = nodeCount;
-  for (std::uint16_t node = 0; node < nodeCount; ++node) {
-    tree.nodes[node].child[0] = static_cast<std::int16_t>(reader.getWord());
-    tree.nodes[node].child[1] = static_cast<std::int16_t>(reader.getWord());
+// The stored road: a member whose first two bytes are not the squeezed
+// marks, handed out again from its first byte.
+[[noreturn]] void sendAsStored(MemberCommands& commands) {
+  MemberReader& reader = commands.library.reader;
+  commands.console.newLine();
+  commands.console.newLine();
+  reader.stepBack(2);
+  if (commands.flags.extracting) commands.output.copyRecords(reader, commands.outputName);
+  commands.viewer.showMember(reader);
+}
+
+[[noreturn]] void refuseTree(MemberCommands& commands) {
+  commands.console.putText("No room for Huffman tree\r\n");
+  commands.ending.endMember();
+}
+
+// The squeezed road, from the field after the marks. The reader never
+// reports the data ending: the MemberReader ends the operation there.
+[[noreturn]] void unsqueeze(MemberCommands& commands, codec::SqueezedHeaderReader<MemberSource>& header) {
+  Console& console = commands.console;
+  const CommandFlags& flags = commands.flags;
+  OutputName& outputName = commands.outputName;
+
+  console.putText("  unsqueezing -> ");
+  header.readChecksum();  // the walk does not check it
+  outputName.startStoredName();
+  header.readStoredName([&](std::uint8_t byte) {
+    outputName.appendStored(byte);
+    console.putChar(byte);
+  });
+  console.newLine();
+  if (flags.paging) {
+    console.putText(kPagingNotice);
+  } else {
+    console.newLine();
   }
+  if (flags.extracting) {
+    commands.output.createOutputFile(outputName);
+    commands.output.resetOutputBuffer();
+  }
+
+  if (header.readNodeCount() == codec::SqueezedRead::treeTooLarge) refuseTree(commands);
+  header.readTree(commands.decoder.tree);
+  commands.decoder.start();
+  if (flags.extracting) decodeTo(commands, FileDestination{commands.output});
+  decodeTo(commands, ConsoleDestination{commands.viewer});
 }
 
 }  // namespace
@@ -62,7 +100,7 @@ void askDestination(MemberCommands& commands) {
   console.newLine();
   console.putText("Enter destination drive A: to P: (CR=default): ");
   std::uint8_t key = console.readKeyEcho();
-  if (key == kReturnKey) {
+  if (key == ascii::kCarriageReturn) {
     commands.outputName.prefix = {' ', ' '};
   } else if (key >= 'A' && key <= 'P') {
     commands.outputName.prefix = {static_cast<char>(key), ':'};
@@ -73,50 +111,15 @@ void askDestination(MemberCommands& commands) {
 }
 
 void runMember(MemberCommands& commands, const DirectoryEntry& entry) {
-  Console& console = commands.console;
   MemberReader& reader = commands.library.reader;
-  const CommandFlags& flags = commands.flags;
-
   reader.startMember(entry);
-  commands.viewer.startOperation(flags.paging);
+  commands.viewer.startOperation(commands.flags.paging);
+  if (commands.flags.quick) quickCopy(commands);
 
-  if (flags.quick) {
-    console.newLine();
-    reader.getByte();  // loads the first chunk
-    reader.stepBack(1);
-    commands.output.copyRecords(reader, commands.outputName);
-  }
-  if (reader.getWord() != kSqueezedMark) {
-    console.newLine();
-    console.newLine();
-    reader.stepBack(2);
-    if (flags.extracting) commands.output.copyRecords(reader, commands.outputName);
-    commands.viewer.showMember(reader);
-  }
-
-  console.putText("  unsqueezing -> ");
-  reader.getWord();  // the checksum, not checked
-  readStoredName(commands, reader);
-  console.newLine();
-  if (flags.paging) {
-    console.putText(kPagingNotice);
-  } else {
-    console.newLine();
-  }
-  if (flags.extracting) {
-    commands.output.createOutputFile(commands.outputName);
-    commands.output.resetOutputBuffer();
-  }
-
-  std::uint16_t nodeCount = reader.getWord();
-  if (nodeCount > codec::kMaxNodes) {
-    console.putText("No room for Huffman tree\r\n");
-    commands.ending.endMember();
-  }
-  readTree(commands.decoder.tree, reader, nodeCount);
-  commands.decoder.start();
-  if (flags.extracting) decodeTo(commands, FileDestination{commands.output});
-  decodeTo(commands, ConsoleDestination{commands.viewer});
+  MemberSource source{reader};
+  codec::SqueezedHeaderReader<MemberSource> header(source);
+  if (header.readMarks() != codec::SqueezedRead::ok) sendAsStored(commands);
+  unsqueeze(commands, header);
 }
 
 }  // namespace zobrix

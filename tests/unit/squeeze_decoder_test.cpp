@@ -9,9 +9,9 @@
 #include <ostream>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "codec/squeezed_header.h"
 #include "support/bytes.h"
 #include "support/squeezer.h"
 
@@ -144,26 +144,24 @@ SqTree treeFor(const std::vector<int>& symbols) {
 }
 
 struct SqueezedParts {
+  std::uint16_t checksum = 0;
   SqNodes nodes;
   Bytes coded;
 };
 
-std::uint16_t wordAt(const Bytes& bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes.at(at) | bytes.at(at + 1) << 8);
-}
-
-// The node table and coded data of a squeezed file.
+// The header's checksum, the node table and the coded data of a squeezed
+// file, as the header reader gives them.
 SqueezedParts splitSqueezed(const Bytes& sq) {
-  std::size_t at = 4;  // past the mark and the checksum
-  while (sq.at(at) != 0) ++at;
-  ++at;
-  const std::uint16_t count = wordAt(sq, at);
-  at += 2;
+  codec::MemorySource source{sq.data(), sq.data() + sq.size()};
+  codec::SqueezedHeaderReader<codec::MemorySource> marks(source);
+  EXPECT_EQ(marks.readMarks(), codec::SqueezedRead::ok);
+  codec::SqueezedHeader header;
+  codec::DecodeTree tree;
+  EXPECT_EQ(codec::readSqueezedHeader(source, header, tree), codec::SqueezedRead::ok);
   SqueezedParts parts;
-  for (std::uint16_t i = 0; i < count; ++i, at += 4) {
-    parts.nodes.push_back({static_cast<int16_t>(wordAt(sq, at)), static_cast<int16_t>(wordAt(sq, at + 2))});
-  }
-  parts.coded.assign(sq.begin() + static_cast<std::ptrdiff_t>(at), sq.end());
+  parts.checksum = header.checksum;
+  for (std::uint16_t i = 0; i < tree.nodeCount; ++i) parts.nodes.emplace_back(tree.nodes[i].child[0], tree.nodes[i].child[1]);
+  parts.coded.assign(source.next, source.end);
   return parts;
 }
 
@@ -379,7 +377,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SqueezeDecoderRoundTrip, ::testing::ValuesIn(kRo
 TEST(SqueezeDecoder, VerifiedRunJudgesTheChecksumAgainstTheDecodedBytes) {
   const Bytes data = concat({numberedLines(200, "checked line "), Bytes(300, 0xFF)});
   const SqueezedParts parts = splitSqueezed(squeeze(data, "SUM.TXT"));
-  const std::uint16_t sum = sqChecksum(data);
+  const std::uint16_t sum = parts.checksum;
+  ASSERT_EQ(sum, sqChecksum(data));
   struct Case {
     const char* what;
     Bytes coded;
@@ -438,21 +437,6 @@ void expectSameWalks(const SqNodes& nodes, const Bytes& coded) {
   }
 }
 
-// The node table and coded data of a squeezed file.
-std::pair<SqNodes, Bytes> parseSqueezed(const Bytes& file) {
-  std::size_t at = 4;
-  while (file[at] != 0) ++at;
-  ++at;
-  std::size_t count = file[at] | file[at + 1] << 8;
-  at += 2;
-  SqNodes nodes;
-  for (std::size_t i = 0; i < count; ++i, at += 4) {
-    nodes.emplace_back(static_cast<std::int16_t>(file[at] | file[at + 1] << 8),
-                       static_cast<std::int16_t>(file[at + 2] | file[at + 3] << 8));
-  }
-  return {nodes, Bytes(file.begin() + static_cast<std::ptrdiff_t>(at), file.end())};
-}
-
 Bytes skewedBytes(std::mt19937& random, std::size_t size, int spread) {
   std::geometric_distribution<int> skewed(1.0 / spread);
   Bytes bytes(size);
@@ -475,11 +459,12 @@ TEST(SqueezeFastWalk, MatchesTheReferenceOnSqueezedData) {
     for (int value = 0; value < 256; ++value) all.push_back(static_cast<std::uint8_t>(value));
   inputs.push_back(all);  // a full tree of 257 symbols
   for (const Bytes& input : inputs) {
-    auto [nodes, coded] = parseSqueezed(squeeze(input, "X"));
-    expectSameWalks(nodes, coded);
+    const SqueezedParts parts = splitSqueezed(squeeze(input, "X"));
+    const Bytes& coded = parts.coded;
+    expectSameWalks(parts.nodes, coded);
     // Cut short, so that the data runs out in the middle of a code.
     for (std::size_t cut : {std::size_t{1}, coded.size() / 3, coded.size() / 2}) {
-      if (cut < coded.size()) expectSameWalks(nodes, Bytes(coded.begin(), coded.begin() + static_cast<std::ptrdiff_t>(cut)));
+      if (cut < coded.size()) expectSameWalks(parts.nodes, Bytes(coded.begin(), coded.begin() + static_cast<std::ptrdiff_t>(cut)));
     }
   }
 }
