@@ -5,41 +5,20 @@
 #include "cli/member_names.h"
 #include "codec/crunch_decoder.h"
 #include "codec/squeeze_decoder.h"
+#include "codec/squeezed_header.h"
 
 namespace zobrix::cli {
 
 namespace {
 
-bool takeWord(MemberSource& source, std::uint16_t& word) {
-  std::uint8_t low = 0, high = 0;
-  if (!source.nextByte(low) || !source.nextByte(high)) return false;
-  word = static_cast<std::uint16_t>(low | high << 8);
-  return true;
-}
-
-// Up to and without the zero byte; false when the member ends first.
-bool takeZeroEnded(MemberSource& source, std::string& text) {
-  std::uint8_t byte = 0;
-  while (source.nextByte(byte)) {
-    if (byte == 0) return true;
-    text += static_cast<char>(byte);
-  }
-  return false;
-}
-
-// The tree that follows a squeezed header, then its codes.
+// The tree that follows a squeezed header's name, then its codes.
 codec::Ending decodeSqueezed(MemberSource& source, const MemberHeader& header, OutputSink& sink) {
-  std::uint16_t nodeCount = 0;
-  if (!takeWord(source, nodeCount)) return codec::Ending::endsEarly;
-  if (nodeCount > codec::kMaxNodes) return codec::Ending::corrupt;
+  codec::SqueezedHeaderReader<MemberSource> reader(source);
   auto decoder = std::make_unique<codec::SqueezeDecoder>();
-  decoder->tree.nodeCount = nodeCount;
-  for (std::uint16_t node = 0; node < nodeCount; ++node) {
-    std::uint16_t left = 0, right = 0;
-    if (!takeWord(source, left) || !takeWord(source, right)) return codec::Ending::endsEarly;
-    decoder->tree.nodes[node].child[0] = static_cast<std::int16_t>(left);
-    decoder->tree.nodes[node].child[1] = static_cast<std::int16_t>(right);
-  }
+  codec::SqueezedRead read = reader.readNodeCount();
+  if (read == codec::SqueezedRead::treeTooLarge) return codec::Ending::corrupt;
+  if (read != codec::SqueezedRead::ok) return codec::Ending::endsEarly;
+  if (reader.readTree(decoder->tree) != codec::SqueezedRead::ok) return codec::Ending::endsEarly;
   decoder->start();
   return decoder->runVerified(source, sink, header.checksum);
 }
@@ -77,9 +56,12 @@ MemberHeader readMemberHeader(MemberSource& source) {
     case codec::Family::stored: break;
     case codec::Family::squeezed: {
       header.method = codec::Method::squeezed;
-      std::string name;
-      header.complete = takeWord(source, header.checksum) && takeZeroEnded(source, name);
-      header.name = withoutAttributes(name);
+      codec::SqueezedHeaderReader<MemberSource> reader(source);
+      header.complete =
+          reader.readChecksum() == codec::SqueezedRead::ok && reader.readStoredName() == codec::SqueezedRead::ok;
+      std::span<const std::uint8_t> name = reader.header().nameBytes();
+      header.name = withoutAttributes(std::string(name.begin(), name.end()));
+      header.checksum = reader.header().checksum;
       break;
     }
     case codec::Family::crunched:
