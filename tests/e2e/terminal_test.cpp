@@ -126,6 +126,70 @@ TEST_F(TerminalTest, CtrlCDuringExtractionClosesTheFileWithWhatWasWritten) {
   EXPECT_EQ(0, session->wait());
 }
 
+TEST_F(TerminalTest, CtrlCDuringAViewStopsTheOutputWithinAFewLines) {
+  auto session = start();
+  std::size_t mark = session->output().size();
+  session->type("v");
+  session->readSome(20000);
+  std::size_t atBreak = session->output().size();
+  session->type("\x03");
+  ASSERT_TRUE(session->waitFor("    1. BIG     .TXT", 10s, atBreak)) << "no member line after the break";
+  // What the program had written but the terminal not yet shown is dropped:
+  // the lines that still arrive are the few the terminal already held.
+  std::string after = session->text().substr(atBreak);
+  std::size_t lines = 0;
+  for (std::size_t at = after.find("A line of a long member"); at != std::string::npos;
+       at = after.find("A line of a long member", at + 1))
+    ++lines;
+  EXPECT_LT(lines, 150u) << "lines shown after the break";
+  EXPECT_GT(atBreak, mark);
+  session->type("x");
+  EXPECT_EQ(0, session->wait());
+}
+
+TEST_F(TerminalTest, CtrlSAndCtrlQAreKeys) {
+  auto session = start();
+  EXPECT_EQ(0u, session->settings().c_iflag & IXON) << "flow control is on in key mode";
+  std::size_t mark = session->output().size();
+  session->type("\x13");  // Ctrl-S skips BIG.TXT like any other key
+  ASSERT_TRUE(session->waitFor("    2. SMALL   .TXT", 5s, mark)) << escaped(session->text().substr(mark));
+  mark = session->output().size();
+  session->type("\x11");  // Ctrl-Q skips SMALL.TXT
+  ASSERT_TRUE(session->waitFor("    1. BIG     .TXT", 5s, mark)) << escaped(session->text().substr(mark));
+  session->type("x");
+  EXPECT_EQ(0, session->wait());
+}
+
+TEST_F(TerminalTest, CtrlSAtAPagePauseShowsThePage) {
+  auto session = start();
+  std::size_t mark = session->output().size();
+  session->type("p");
+  ASSERT_TRUE(session->waitFor("number 21\r", 5s, mark));
+  session->type("\x13");
+  ASSERT_TRUE(session->waitFor("number 42\r", 5s, mark)) << escaped(session->text().substr(mark));
+  EXPECT_EQ(std::string::npos, session->text().find("number 43\r", mark));
+  session->type("\x18");
+  ASSERT_TRUE(session->waitFor("    1. BIG     .TXT", 5s, mark));
+  session->type("x");
+  EXPECT_EQ(0, session->wait());
+}
+
+TEST_F(TerminalTest, TheShellsPromptStartsOnALineOfItsOwn) {
+  auto session = start();
+  std::size_t mark = session->output().size();
+  session->type("x");
+  EXPECT_EQ(0, session->wait());
+  session->readToEnd();
+  // After the echoed key and the two blanks, a line end (the terminal may
+  // add its own CR before the LF).
+  std::string after = session->text().substr(mark);
+  EXPECT_TRUE(after == "X  \r\n" || after == "X  \r\r\n") << escaped(after);
+
+  // Through a pipe the bytes stay as they are: no line end after X.
+  RunResult piped = runProgram(zobrixExe(), {"TEST"}, toBytes("x"), dir_.path());
+  EXPECT_TRUE(bytesToString(piped.out).ends_with("> <\b\bX  ")) << piped;
+}
+
 TEST_F(TerminalTest, CtrlCAtTheMemberPromptIsAKeyThatSkips) {
   auto session = start();
   std::size_t mark = session->output().size();
