@@ -131,17 +131,22 @@ TEST_F(TerminalTest, CtrlCDuringAViewStopsTheOutputWithinAFewLines) {
   std::size_t mark = session->output().size();
   session->type("v");
   session->readSome(20000);
+  // Nothing is read meanwhile, so the terminal fills up and the program
+  // waits in a write when the break comes.
+  std::this_thread::sleep_for(300ms);
   std::size_t atBreak = session->output().size();
   session->type("\x03");
   ASSERT_TRUE(session->waitFor("    1. BIG     .TXT", 10s, atBreak)) << "no member line after the break";
   // What the program had written but the terminal not yet shown is dropped:
-  // the lines that still arrive are the few the terminal already held.
+  // the lines that still arrive are those the kernel had already passed to
+  // the terminal's side, never the 1,500 or so that the program's 64 KiB
+  // buffer and the terminal's queue hold between them.
   std::string after = session->text().substr(atBreak);
   std::size_t lines = 0;
   for (std::size_t at = after.find("A line of a long member"); at != std::string::npos;
        at = after.find("A line of a long member", at + 1))
     ++lines;
-  EXPECT_LT(lines, 150u) << "lines shown after the break";
+  EXPECT_LT(lines, 200u) << "lines shown after the break";
   EXPECT_GT(atBreak, mark);
   session->type("x");
   EXPECT_EQ(0, session->wait());
