@@ -6,13 +6,15 @@
 #include <cstring>
 #include <ostream>
 
+#include "platform/ascii.h"
+
 namespace zobrix::cli {
 
 namespace {
 
-constexpr std::uint8_t kEndOfText = 0x1A;
-constexpr std::uint8_t kCarriageReturn = 0x0D;
-constexpr std::uint8_t kLineFeed = 0x0A;
+constexpr std::uint8_t kEndOfText = ascii::kCtrlZ;
+constexpr std::uint8_t kCarriageReturn = ascii::kCarriageReturn;
+constexpr std::uint8_t kLineFeed = ascii::kLineFeed;
 
 }  // namespace
 

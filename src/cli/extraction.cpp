@@ -17,6 +17,7 @@
 #include "cli/interrupt_cleanup.h"
 #include "cli/member_names.h"
 #include "cli/script_modes.h"
+#include "cli/text_columns.h"
 
 namespace zobrix::cli {
 
@@ -81,14 +82,6 @@ class Extractor {
   }
 
  private:
-  static std::string padded(std::string text, std::size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text;
-  }
-  static std::string rightAligned(const std::string& text, std::size_t width) {
-    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-  }
-
   // Refuses what must not be replaced: the library itself (even with -f,
   // even through another hard link), a directory, and without -f anything.
   bool targetUsable(const std::string& name) {

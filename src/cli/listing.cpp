@@ -7,6 +7,7 @@
 #include "cli/entry_dates.h"
 #include "cli/member_names.h"
 #include "cli/script_modes.h"
+#include "cli/text_columns.h"
 
 namespace zobrix::cli {
 
@@ -17,15 +18,6 @@ using Json = nlohmann::ordered_json;
 CrcVerdict directoryVerdict(const ScriptLibrary& library) {
   if (library.standalone || library.storedDirectoryCrc == 0) return CrcVerdict::none;
   return library.storedDirectoryCrc == library.directoryCrc ? CrcVerdict::ok : CrcVerdict::bad;
-}
-
-std::string padded(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
-std::string rightAligned(const std::string& text, std::size_t width) {
-  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
 std::string dateText(const std::optional<EntryDate>& date) {

@@ -3,15 +3,16 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/ascii.h"
+
 namespace zobrix::cli {
 
 namespace {
 
-constexpr std::uint8_t kAttributeBit = 0x80;
 constexpr std::uint8_t kDelete = 0x7F;
-constexpr std::uint8_t kCaretOffset = 0x40;
+constexpr std::uint8_t kFirstEightBit = 0x80;
 
-bool isControl(unsigned char c) { return c < 0x20 || c == kDelete; }
+bool isControl(std::uint8_t c) { return ascii::isControl(c) || c == kDelete; }
 
 std::string_view trimBlanks(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -29,7 +30,7 @@ std::string field(const std::array<std::uint8_t, N>& bytes) {
 
 std::string withoutAttributes(std::string_view name) {
   std::string plain(name);
-  for (char& c : plain) c = static_cast<char>(static_cast<unsigned char>(c) & ~kAttributeBit);
+  for (char& c : plain) c = static_cast<char>(ascii::sevenBit(static_cast<std::uint8_t>(c)));
   return plain;
 }
 
@@ -42,13 +43,13 @@ std::string directoryName(const DirectoryEntry& entry) {
 std::string shownText(std::string_view text) {
   std::string shown;
   for (unsigned char c : text) {
-    if (c >= kAttributeBit) {
+    if (c >= kFirstEightBit) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\x%02X", c);
       shown += escape;
     } else if (isControl(c)) {
       shown += '^';
-      shown += c == kDelete ? '?' : static_cast<char>(c + kCaretOffset);
+      shown += c == kDelete ? '?' : static_cast<char>(c + ascii::kCaretOffset);
     } else {
       shown += static_cast<char>(c);
     }
@@ -73,7 +74,7 @@ OutputName outputName(std::string_view stored, bool lowerCase) {
   if (name == "." || name == "..") return {"", "its name is a directory's"};
   for (char& c : name) {
     if (isControl(static_cast<unsigned char>(c))) return {"", "its name holds a control byte"};
-    if (lowerCase && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (lowerCase && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');  // ASCII only, as stored names are
   }
   return {name, {}};
 }

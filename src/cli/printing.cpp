@@ -14,10 +14,7 @@ void printMembers(ScriptRun& run) {
     PieceWriter& writer = run.options.text ? static_cast<PieceWriter&>(text) : stream;
     MemberCheck check =
         checkMember(run.library, view, run.options.asStored ? Reading::asStored : Reading::decoded, writer);
-    if (stream.failed()) {
-      run.fail("standard output", "cannot be written");
-      return;
-    }
+    if (stream.failed()) return;  // the command reports it, as for every mode
     if (!isGood(check.result))
       run.fail(shownText(view.member->directoryName), std::string(resultName(check.result)) + ": " + check.detail);
   }

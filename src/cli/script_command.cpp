@@ -101,6 +101,7 @@ int runScriptCommand(const ParsedCommand& command, std::ostream& out, std::ostre
     default: break;
   }
   out.flush();
+  if (!out) run.fail("standard output", "cannot be written");
   return run.exitStatus();
 }
 

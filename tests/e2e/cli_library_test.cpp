@@ -156,6 +156,17 @@ TEST(CliLibrary, PatternsSelectCaseInsensitivelyAndReportWhatMatchesNothing) {
   EXPECT_EQ(zobrix({"-l", "SEL.LBR", "zex/*"}, dir).exitStatus, 0);
 }
 
+TEST(CliLibrary, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  TempDir dir;
+  dir.write("S.LBR", smallLibrary());
+  for (const char* mode : {"-l", "-t", "-p"}) {
+    RunResult run = runProgram("/bin/sh", {"-c", std::string("\"$0\" ") + mode + " S.LBR > /dev/full", zobrixExe()},
+                               {}, dir.path());
+    EXPECT_EQ(run.exitStatus, 1) << mode << run;
+    EXPECT_EQ(run.err, "zobrix: standard output: cannot be written\n") << run;
+  }
+}
+
 TEST(CliLibrary, DoubleDashWalksALibraryWhoseNameBeginsWithADash) {
   TempDir dir;
   dir.write("-ODD.LBR", smallLibrary());
