@@ -11,13 +11,11 @@
 // whose nextByte never returns false works as well as one that ends;
 // memory is the tree and the window, whatever the member's size.
 //
-// Two walks give the same symbols. The reference walk takes one bit at a
-// time from the reader and counts each symbol with the scanning tree
-// update; the fast walk takes the bits the reader already holds in one
-// word and counts with the searching update. Both make the same reads.
+// A symbol is found by walking the tree from the root one bit at a time.
+// run() counts it with the tree's searching update, runReference() with
+// the scanning one; both give the same bytes and make the same reads.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -107,7 +105,7 @@ struct CrlzhDecoder {
     unsigned at = 0;  // where the next byte goes in the window
     for (;;) {
       int symbol = 0;
-      if (!(Reference ? walkReference(bits, symbol) : walk(bits, symbol))) return Ending::endsEarly;
+      if (!walk(bits, symbol)) return Ending::endsEarly;
       if constexpr (Reference) {
         tree.updateReference(symbol);
       } else {
@@ -141,33 +139,15 @@ struct CrlzhDecoder {
   }
 
   // From the root to a leaf, one bit at a time; false when the bits run out.
+  // (Taking the bits in hand as one word was tried: no faster, since each
+  // step waits on the load of the node before.)
   template <Source In>
-  bool walkReference(Bits<In>& bits, int& symbol) const {
+  bool walk(Bits<In>& bits, int& symbol) const {
     int node = tree.child[kCrlzhRoot];
     while (!CrlzhTree::isLeaf(node)) {
       std::uint32_t bit = 0;
       if (!bits.take(1, bit)) return false;
       node = tree.child[node + bit];
-    }
-    symbol = node - CrlzhTree::kLeaf;
-    return true;
-  }
-
-  // The same walk over the bits in hand, taken as one word; only when they
-  // are spent does the reader fetch more, as the bit walk would.
-  template <Source In>
-  [[gnu::always_inline]] bool walk(Bits<In>& bits, int& symbol) const {
-    int node = tree.child[kCrlzhRoot];
-    while (!CrlzhTree::isLeaf(node)) {
-      if (!bits.need(1)) return false;
-      const int held = std::min(bits.available(), 32);
-      const std::uint32_t word = bits.peek(held);
-      int used = 0;
-      do {
-        node = tree.child[node + ((word >> (held - 1 - used)) & 1)];
-        ++used;
-      } while (used < held && !CrlzhTree::isLeaf(node));
-      bits.drop(used);
     }
     symbol = node - CrlzhTree::kLeaf;
     return true;

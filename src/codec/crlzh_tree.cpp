@@ -48,7 +48,7 @@ int CrlzhTree::raise(int node) {
     while (count[last + 1] < raised) ++last;
   } else {
     // Most runs of equal counts are short: look at the next few, then halve.
-    const int near = std::min(last + 4, kCrlzhNodes);
+    const int near = std::min(last + 16, kCrlzhNodes);
     while (last < near && count[last + 1] < raised) ++last;
     if (last == near) {
       std::uint16_t* first = count.data() + last + 1;

@@ -12,9 +12,11 @@
 // tree is built afresh before the next symbol is counted.
 //
 // The exact places matter: an encoder and a decoder agree on a code only if
-// they move the same nodes to the same places. update() finds where a node
-// goes by binary search in the sorted counts; updateReference() by a scan,
-// one node at a time. Both give the same tree (the tests hold them to it).
+// they move the same nodes to the same places. updateReference() finds
+// where a node goes by a scan, one node at a time, which can take hundreds
+// of steps where many counts are equal (as they all are at the start);
+// update() looks at the next few and then halves the sorted counts. Both
+// give the same tree (the tests hold them to it).
 #pragma once
 
 #include <array>

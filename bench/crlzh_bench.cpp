@@ -1,0 +1,107 @@
+// The CrLZH decoder alone, in MiB/s of decoded bytes, on 4,000,000 bytes
+// made by the tests' encoder from an in-memory source:
+//
+//   CrlzhDecode2Text       2.x, CP/M-style text
+//   CrlzhDecode2Binary     2.x, program-like binary (every byte value)
+//   CrlzhDecode1Text       1.x, the same text
+//   *Reference             the bit-by-bit walk with the scanning tree update
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+
+#include "bench_text.h"
+#include "codec/crlzh_decoder.h"
+#include "support/bytes.h"
+#include "support/crlzh_encoder.h"
+
+namespace {
+
+using zobrix::testing::Bytes;
+using zobrix::testing::CrlzhVersion;
+
+constexpr std::size_t kCrlzhSize = 4'000'000;
+
+struct CrlzhInputs {
+  Bytes text = zobrix::bench::sampleText(kCrlzhSize, 1);
+  Bytes binary = zobrix::bench::sampleBinary(kCrlzhSize, 4);
+  Bytes text2 = zobrix::testing::crlzhEncode(text, CrlzhVersion::two);
+  Bytes binary2 = zobrix::testing::crlzhEncode(binary, CrlzhVersion::two);
+  Bytes text1 = zobrix::testing::crlzhEncode(text, CrlzhVersion::one);
+};
+
+const CrlzhInputs& crlzhInputs() {
+  static const CrlzhInputs made;
+  return made;
+}
+
+// Gathers the bytes in a buffer, as a file sink does, and counts them.
+class BufferSink {
+ public:
+  void emitByte(std::uint8_t byte) {
+    if (fill_ == buffer_.size()) {
+      total_ += fill_;
+      fill_ = 0;
+      benchmark::DoNotOptimize(buffer_.data());
+    }
+    buffer_[fill_++] = byte;
+  }
+  std::size_t total() const { return total_ + fill_; }
+
+ private:
+  std::array<std::uint8_t, 16384> buffer_{};
+  std::size_t fill_ = 0;
+  std::size_t total_ = 0;
+};
+
+struct CollectingSink {
+  Bytes bytes;
+  void emitByte(std::uint8_t byte) { bytes.push_back(byte); }
+};
+
+template <class Sink>
+zobrix::codec::Ending decodeOnce(const Bytes& coded, zobrix::codec::Method method, bool reference, Sink& sink) {
+  zobrix::codec::CrlzhDecoder decoder;
+  zobrix::codec::MemorySource source{coded.data(), coded.data() + coded.size()};
+  return reference ? decoder.runReference(method, true, source, sink) : decoder.run(method, true, source, sink);
+}
+
+void crlzhDecode(benchmark::State& state, const Bytes& coded, const Bytes& original, zobrix::codec::Method method,
+                 bool reference) {
+  CollectingSink check;
+  if (decodeOnce(coded, method, reference, check) != zobrix::codec::Ending::ok || check.bytes != original)
+    throw std::runtime_error("the CrLZH decoder does not give back the original");
+  for (auto _ : state) {
+    BufferSink sink;
+    benchmark::DoNotOptimize(decodeOnce(coded, method, reference, sink));
+    benchmark::DoNotOptimize(sink.total());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * original.size()));
+  state.counters["ratio"] = static_cast<double>(coded.size()) / static_cast<double>(original.size());
+}
+
+void BM_CrlzhDecode2Text(benchmark::State& state) {
+  crlzhDecode(state, crlzhInputs().text2, crlzhInputs().text, zobrix::codec::Method::crlzh2, false);
+}
+void BM_CrlzhDecode2TextReference(benchmark::State& state) {
+  crlzhDecode(state, crlzhInputs().text2, crlzhInputs().text, zobrix::codec::Method::crlzh2, true);
+}
+void BM_CrlzhDecode2Binary(benchmark::State& state) {
+  crlzhDecode(state, crlzhInputs().binary2, crlzhInputs().binary, zobrix::codec::Method::crlzh2, false);
+}
+void BM_CrlzhDecode2BinaryReference(benchmark::State& state) {
+  crlzhDecode(state, crlzhInputs().binary2, crlzhInputs().binary, zobrix::codec::Method::crlzh2, true);
+}
+void BM_CrlzhDecode1Text(benchmark::State& state) {
+  crlzhDecode(state, crlzhInputs().text1, crlzhInputs().text, zobrix::codec::Method::crlzh1, false);
+}
+
+BENCHMARK(BM_CrlzhDecode2Text)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrlzhDecode2TextReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrlzhDecode2Binary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrlzhDecode2BinaryReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrlzhDecode1Text)->Unit(benchmark::kMillisecond);
+
+}  // namespace
