@@ -12,7 +12,7 @@ namespace zobrix {
 
 class Console {
  public:
-  explicit Console(DosServices& dos) : dos_(dos), services_(dos.consoleServices()) {}
+  explicit Console(DosServices& dos) : services_(dos.consoleServices()) {}
 
   void putChar(std::uint8_t character) { services_.characterOutput(ascii::sevenBit(character)); }
   // putChar of each byte in turn.
@@ -26,10 +26,7 @@ class Console {
   // readKey, echoing keys from 0x20 up.
   std::uint8_t readKeyEcho();
 
-  DosServices& dos() { return dos_; }
-
  private:
-  DosServices& dos_;
   ConsoleServices& services_;
 };
 

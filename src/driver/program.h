@@ -32,7 +32,8 @@ struct IgnoreBreak final : BreakHandler {
 
 struct Program final : MemberEnding, BreakHandler {
   Program(DosServices& dos, MenuBlock menu)
-      : dos(dos), console(dos), menu(menu), library(dos, *this), commands(console, library, *this) {}
+      : dos(dos), console(dos), menu(menu), library(dos.fileServices(), *this),
+        commands(console, dos.fileServices(), library, *this) {}
 
   // While a command runs, a break ends the member operation at once: what
   // the console has not yet shown of it is dropped.

@@ -12,14 +12,14 @@ constexpr std::uint16_t kFirstReadRecords = 32;
 // Reads the window of the directory that starts at the given record. Member
 // entries that the file does not hold (it ends inside its directory, or the
 // read failed) read as never used, so that nothing else is taken for one.
-std::uint8_t loadWindow(Library& library, std::uint16_t start) {
+BlockStatus loadWindow(Library& library, std::uint16_t start) {
   LibraryDirectory& directory = library.directory;
   std::uint16_t records = directory.directoryRecords;
   if (records > kChunkRecords)
     records = static_cast<std::uint16_t>(std::min<int>(kChunkRecords, records - start));
   directory.windowStart = start;
   library.fcb.randomRecord = start;
-  std::uint8_t status = library.reader.readBlock(records);
+  BlockStatus status = library.reader.readBlock(records);
   std::size_t held = library.reader.bytesHeld() / kEntrySize * kEntrySize;
   // Entry 0 is the directory's own: what of it the file holds, zero-padded.
   if (start == 0) held = std::max(held, kEntrySize);
@@ -55,16 +55,19 @@ void countActiveEntries(Library& library) {
 
 }  // namespace
 
-bool findLibrary(Library& library, int& openError) {
-  if (!library.dos.fileServices().searchFirst(library.fcb)) return false;
-  openError = library.dos.fileServices().open(library.fcb).hostError;
+LibrarySearch findLibrary(Library& library) {
+  LibrarySearch search;
+  if (!library.files.searchFirst(library.fcb)) return search;
+  OpenResult opened = library.files.open(library.fcb);
+  search.outcome = opened.opened() ? LibrarySearch::Outcome::opened : LibrarySearch::Outcome::openFailed;
+  search.hostError = opened.hostError;
   const Fcb& fcb = library.fcb;
   if (!fcb.directory.empty()) {
     library.name = fcb.directory + fcb.hostName;
   } else {
     library.name = std::string(1, static_cast<char>(fcb.drive + 0x40)) + ":" + fcb.hostName;
   }
-  return true;
+  return search;
 }
 
 bool openLibrary(Library& library, Console& console) {
@@ -72,13 +75,13 @@ bool openLibrary(Library& library, Console& console) {
   std::memcpy(fcb.extension.data(), "LBR", 3);
   if (fcb.name[0] == ' ') fcb.name.fill('?');
 
-  int openError = 0;
-  if (!findLibrary(library, openError)) {
+  LibrarySearch search = findLibrary(library);
+  if (search.outcome == LibrarySearch::Outcome::notFound) {
     console.putText("Library file not found");
     return false;
   }
-  if (openError != 0) {
-    std::string message = "Cannot open " + library.name + ": " + std::strerror(openError) + "\r\n";
+  if (search.outcome == LibrarySearch::Outcome::openFailed) {
+    std::string message = "Cannot open " + library.name + ": " + std::strerror(search.hostError) + "\r\n";
     console.putText(message.c_str());
     return false;
   }
@@ -86,7 +89,7 @@ bool openLibrary(Library& library, Console& console) {
   LibraryDirectory& directory = library.directory;
   directory.usedSlots = 1;
   directory.directoryRecords = kFirstReadRecords;
-  if (loadWindow(library, 0) != 0) {
+  if (loadWindow(library, 0) != BlockStatus::read) {
     console.putText("Premature End of File");
     return false;
   }
@@ -94,7 +97,7 @@ bool openLibrary(Library& library, Console& console) {
   directory.slotCount = static_cast<std::uint16_t>(kEntriesPerRecord * length);
   if (length > kFirstReadRecords) {
     directory.directoryRecords = length;
-    if (loadWindow(library, 0) != 0) {
+    if (loadWindow(library, 0) != BlockStatus::read) {
       console.putText("Premature End of File");
       return false;
     }

@@ -24,10 +24,9 @@ struct LibraryDirectory {
 };
 
 struct Library {
-  Library(DosServices& dos, MemberEnding& ending)
-      : dos(dos), reader(dos.fileServices(), fcb, buffer, ending) {}
+  Library(FileServices& files, MemberEnding& ending) : files(files), reader(files, fcb, buffer, ending) {}
 
-  DosServices& dos;
+  FileServices& files;
   Fcb fcb;
   InputBuffer buffer{};
   MemberReader reader;
@@ -39,9 +38,15 @@ struct Library {
 // the summary line. False when it could not: its message has been printed
 // and the program is to end.
 bool openLibrary(Library& library, Console& console);
-// Finds the library and opens it; false when nothing matches. A failed open
-// is reported through openError (0 when it opened).
-bool findLibrary(Library& library, int& openError);
+// What findLibrary came to.
+struct LibrarySearch {
+  enum class Outcome : std::uint8_t { opened, notFound, openFailed };
+  Outcome outcome = Outcome::notFound;
+  int hostError = 0;  // openFailed: the host's reason
+};
+
+// Finds the library and opens it.
+LibrarySearch findLibrary(Library& library);
 // Brings the directory image back after a member operation.
 void rereadDirectory(Library& library);
 // Entry i of the directory (entry 0 is the directory's own).

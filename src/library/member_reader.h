@@ -15,23 +15,33 @@ namespace zobrix {
 constexpr std::uint16_t kChunkRecords = 108;
 constexpr std::size_t kBufferSize = kChunkRecords * kRecordSize;  // 13,824 bytes
 
+// One buffer takes every read of the library: the command tail, the
+// directory image and member data in turn. The program owns no other
+// large buffer but the OutputBuffer, so the directory is read back after
+// each member operation instead of being kept apart.
 using InputBuffer = std::array<std::uint8_t, kBufferSize>;
+
+// What a block read gave.
+enum class BlockStatus : std::uint8_t {
+  read,       // at least one record arrived
+  endOfFile,  // the file had ended before the first record
+  failed,     // the read failed (no room for the transfer)
+};
 
 class MemberReader {
  public:
   MemberReader(FileServices& files, Fcb& fcb, InputBuffer& buffer, MemberEnding& ending)
       : files_(files), fcb_(fcb), buffer_(buffer), ending_(ending) {}
 
-  // Reads records at the FCB's random record into the InputBuffer:
-  // 0 when at least one record arrived, 1 when the file had ended, another
-  // value when the read failed.
-  std::uint8_t readBlock(std::uint16_t records);
+  // Reads records at the FCB's random record into the InputBuffer, from
+  // its first byte on.
+  BlockStatus readBlock(std::uint16_t records);
   // The member's next records, at most a buffer full.
-  std::uint8_t nextChunk();
+  BlockStatus nextChunk();
   void startMember(const DirectoryEntry& entry);
 
   std::uint8_t getByte() {
-    if (readPosition < fillCount) return buffer_[readPosition++];
+    if (readPosition_ < fillCount_) return buffer_[readPosition_++];
     return refill();
   }
   std::uint16_t getWord() {
@@ -41,20 +51,20 @@ class MemberReader {
   // The bytes of the current fill not yet handed out, for a reader that
   // takes several at once (skipBuffered); never reads.
   const std::uint8_t* buffered(std::size_t& count) const {
-    count = static_cast<std::size_t>(fillCount - readPosition);
-    return buffer_.data() + readPosition;
+    count = static_cast<std::size_t>(fillCount_ - readPosition_);
+    return buffer_.data() + readPosition_;
   }
-  void skipBuffered(std::size_t count) { readPosition = static_cast<std::uint16_t>(readPosition + count); }
+  void skipBuffered(std::size_t count) { readPosition_ = static_cast<std::uint16_t>(readPosition_ + count); }
   // Hands the last one or two bytes of the current fill out again.
-  void stepBack(std::uint16_t bytes) { readPosition -= bytes; }
+  void stepBack(std::uint16_t bytes) { readPosition_ -= bytes; }
 
   const InputBuffer& buffer() const { return buffer_; }
   // The bytes of the last read that the file really held.
   std::size_t bytesHeld() const { return bytesHeld_; }
 
-  std::uint16_t readPosition = 0;  // next byte to hand out
-  std::uint16_t fillCount = 0;     // bytes in the current fill
-  std::uint16_t recordsLeft = 0;   // the member's records not yet asked for
+  std::uint16_t readPosition() const { return readPosition_; }
+  std::uint16_t fillCount() const { return fillCount_; }
+  std::uint16_t recordsLeft() const { return recordsLeft_; }
 
  private:
   std::uint8_t refill();
@@ -64,6 +74,9 @@ class MemberReader {
   InputBuffer& buffer_;
   MemberEnding& ending_;
   std::size_t bytesHeld_ = 0;
+  std::uint16_t readPosition_ = 0;  // next byte to hand out
+  std::uint16_t fillCount_ = 0;     // bytes in the current fill
+  std::uint16_t recordsLeft_ = 0;   // the member's records not yet asked for
 };
 
 }  // namespace zobrix

@@ -24,8 +24,8 @@ struct CommandFlags {
 };
 
 struct MemberCommands {
-  MemberCommands(Console& console, Library& library, MemberEnding& ending)
-      : console(console), library(library), ending(ending), output(console, ending), viewer(console, ending) {}
+  MemberCommands(Console& console, FileServices& files, Library& library, MemberEnding& ending)
+      : console(console), library(library), ending(ending), output(console, files, ending), viewer(console, ending) {}
 
   Console& console;
   Library& library;

@@ -12,12 +12,12 @@ void OutputFile::fail(const char* message) {
 }
 
 void OutputFile::createOutputFile(const OutputName& name) {
-  handle_ = name.tooLong ? std::nullopt : console_.dos().fileServices().create(name.drive(), name.text());
+  handle_ = name.tooLong ? std::nullopt : files_.create(name.drive(), name.text());
   if (!handle_) fail("Error making output file");
 }
 
 void OutputFile::writeOut(const std::uint8_t* data, std::size_t count) {
-  switch (console_.dos().fileServices().write(*handle_, data, count)) {
+  switch (files_.write(*handle_, data, count)) {
     case WriteOutcome::kComplete:
       return;
     case WriteOutcome::kFailed:
@@ -42,12 +42,14 @@ void OutputFile::finishOutput() {
 void OutputFile::copyRecords(MemberReader& reader, const OutputName& name) {
   createOutputFile(name);
   for (;;) {
-    writeOut(reader.buffer().data() + reader.readPosition,
-             static_cast<std::size_t>(reader.fillCount - reader.readPosition));
-    if (reader.recordsLeft == 0) break;
-    std::uint8_t status = reader.nextChunk();
-    if (status == 1) break;  // the library file has ended
-    if (status != 0) fail("Error reading library file");
+    std::size_t count = 0;
+    const std::uint8_t* fill = reader.buffered(count);
+    writeOut(fill, count);
+    reader.skipBuffered(count);
+    if (reader.recordsLeft() == 0) break;
+    BlockStatus status = reader.nextChunk();
+    if (status == BlockStatus::endOfFile) break;
+    if (status == BlockStatus::failed) fail("Error reading library file");
   }
   console_.putText(kDone);
   ending_.endMember();
@@ -57,7 +59,7 @@ void OutputFile::closeOutputFile() {
   if (!handle_) return;
   Handle handle = *handle_;
   handle_.reset();
-  console_.dos().fileServices().close(handle);
+  files_.close(handle);
 }
 
 }  // namespace zobrix

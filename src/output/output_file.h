@@ -15,7 +15,8 @@ namespace zobrix {
 
 class OutputFile {
  public:
-  OutputFile(Console& console, MemberEnding& ending) : console_(console), ending_(ending) {}
+  OutputFile(Console& console, FileServices& files, MemberEnding& ending)
+      : console_(console), files_(files), ending_(ending) {}
 
   // Creates or empties the file the OutputName names, or ends the operation.
   void createOutputFile(const OutputName& name);
@@ -23,6 +24,10 @@ class OutputFile {
     spaceCountdown_ = kBufferSize;
     count_ = 0;
   }
+  // The countdown is taken before the byte is stored, so a write-out comes
+  // when 13,823 bytes are gathered, one place short of the buffer. That is
+  // the size of write the program has always made; the file's bytes do not
+  // depend on it, and keeping it keeps every write as it was.
   void fileSink(std::uint8_t byte) {
     if (--spaceCountdown_ == 0) flushOutput();
     buffer_[count_++] = byte;
@@ -40,6 +45,7 @@ class OutputFile {
   [[noreturn]] void fail(const char* message);
 
   Console& console_;
+  FileServices& files_;
   MemberEnding& ending_;
   std::optional<Handle> handle_;
   std::array<std::uint8_t, kBufferSize> buffer_{};  // the OutputBuffer

@@ -8,8 +8,8 @@ const char kPagingNotice[] = "CTL-X cancels, SPACE advances a line, RETURN advan
 
 namespace {
 constexpr std::uint8_t kLinesPerPage = 20;
-constexpr std::uint8_t kCancelKey = 0x18;  // Ctrl-X
-constexpr std::uint8_t kLineKey = 0x20;    // space
+constexpr std::uint8_t kCancelKey = ascii::kCtrlX;
+constexpr std::uint8_t kLineKey = ascii::kSpace;
 }  // namespace
 
 void Viewer::showMember(MemberReader& reader) {
@@ -17,14 +17,14 @@ void Viewer::showMember(MemberReader& reader) {
   for (;;) {
     // The bytes before the next one that could end the view or pause it go
     // out as one run; that byte, and a refill, take the byte-wise road.
-    const std::uint8_t* run = reader.buffer().data() + reader.readPosition;
-    std::size_t length = reader.fillCount - reader.readPosition;
+    std::size_t length = 0;
+    const std::uint8_t* run = reader.buffered(length);
     if (const void* stop = std::memchr(run, kEndOfText, length)) length = static_cast<const std::uint8_t*>(stop) - run;
     if (paging_) {
-      if (const void* stop = std::memchr(run, kLineFeed, length)) length = static_cast<const std::uint8_t*>(stop) - run;
+      if (const void* stop = std::memchr(run, ascii::kLineFeed, length)) length = static_cast<const std::uint8_t*>(stop) - run;
     }
     console_.putRun(run, length);
-    reader.readPosition = static_cast<std::uint16_t>(reader.readPosition + length);
+    reader.skipBuffered(length);
     consoleSink(reader.getByte());
   }
 }

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "library/member_ending.h"
 #include "library/member_reader.h"
+#include "platform/ascii.h"
 
 namespace zobrix {
 
@@ -25,13 +26,12 @@ class Viewer {
   [[noreturn]] void showMember(MemberReader& reader);
   void consoleSink(std::uint8_t byte) {
     if (byte == kEndOfText) ending_.endMember();
-    if (paging_ && byte == kLineFeed) pager();
+    if (paging_ && byte == ascii::kLineFeed) pager();
     console_.putChar(byte);
   }
 
  private:
-  static constexpr std::uint8_t kEndOfText = 0x1A;
-  static constexpr std::uint8_t kLineFeed = 0x0A;
+  static constexpr std::uint8_t kEndOfText = ascii::kCtrlZ;
 
   // Counts a line feed about to be shown and pauses at the 21st.
   void pager();

@@ -92,7 +92,7 @@ class MemberReaderTest : public ::testing::Test {
   }
 
   Bytes fill() const {
-    return Bytes(buffer->begin(), buffer->begin() + reader.fillCount);
+    return Bytes(buffer->begin(), buffer->begin() + reader.fillCount());
   }
 
   ReaderOnLibrary opened;
@@ -112,24 +112,24 @@ struct BlockCase {
   std::size_t fileBytes;
   std::uint32_t at;       // random record before the read
   std::uint16_t records;  // asked for
-  std::uint8_t status;    // readBlock's status
+  BlockStatus status;     // readBlock's status
   std::uint16_t fill;     // fillCount afterwards
   std::size_t realBytes;  // bytes of the fill that the file holds; the rest is zero
 };
 
 TEST_F(MemberReaderTest, ReadBlockStatusesOnShortFiles) {
   const std::vector<BlockCase> cases = {
-      {"all records there", 10 * 128, 0, 10, 0, 1280, 1280},
-      {"fewer records than asked (short file)", 3 * 128, 0, 32, 0, 384, 384},
-      {"some records from a later record", 10 * 128, 7, 32, 0, 384, 384},
-      {"the file ends inside the last record", 300, 0, 32, 0, 384, 300},
-      {"the file ends inside the only record", 44, 0, 1, 0, 128, 44},
-      {"one byte", 1, 0, 32, 0, 128, 1},
-      {"ends inside a record, all asked for", 2 * 128 + 5, 0, 3, 0, 384, 261},
-      {"a read at the end of the file", 3 * 128, 3, 1, 1, 0, 0},
-      {"a read past the end of the file", 3 * 128, 50, 32, 1, 0, 0},
-      {"an empty file", 0, 0, 32, 1, 0, 0},
-      {"a full buffer", 200 * 128, 5, 108, 0, 13824, 13824},
+      {"all records there", 10 * 128, 0, 10, BlockStatus::read, 1280, 1280},
+      {"fewer records than asked (short file)", 3 * 128, 0, 32, BlockStatus::read, 384, 384},
+      {"some records from a later record", 10 * 128, 7, 32, BlockStatus::read, 384, 384},
+      {"the file ends inside the last record", 300, 0, 32, BlockStatus::read, 384, 300},
+      {"the file ends inside the only record", 44, 0, 1, BlockStatus::read, 128, 44},
+      {"one byte", 1, 0, 32, BlockStatus::read, 128, 1},
+      {"ends inside a record, all asked for", 2 * 128 + 5, 0, 3, BlockStatus::read, 384, 261},
+      {"a read at the end of the file", 3 * 128, 3, 1, BlockStatus::endOfFile, 0, 0},
+      {"a read past the end of the file", 3 * 128, 50, 32, BlockStatus::endOfFile, 0, 0},
+      {"an empty file", 0, 0, 32, BlockStatus::endOfFile, 0, 0},
+      {"a full buffer", 200 * 128, 5, 108, BlockStatus::read, 13824, 13824},
   };
   for (const BlockCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,35 +139,35 @@ TEST_F(MemberReaderTest, ReadBlockStatusesOnShortFiles) {
     local.open(bytes);
     Fcb& f = local.fcb;
     MemberReader& r = local.reader;
-    r.readPosition = 77;
+    r.skipBuffered(77);  // a position the read must put back to 0
     f.randomRecord = c.at;
 
     EXPECT_EQ(r.readBlock(c.records), c.status);
-    EXPECT_EQ(r.readPosition, 0);
-    EXPECT_EQ(r.fillCount, c.fill);
+    EXPECT_EQ(r.readPosition(), 0);
+    EXPECT_EQ(r.fillCount(), c.fill);
     EXPECT_EQ(local.fake.log, std::vector<std::string>{readAt(c.records, c.at)});
     EXPECT_EQ(f.randomRecord, c.at + c.fill / 128u) << "the random record advances by the records delivered";
     Bytes expected(bytes.begin() + std::min<std::ptrdiff_t>(c.at * 128, static_cast<std::ptrdiff_t>(bytes.size())),
                    bytes.begin() + std::min<std::ptrdiff_t>(c.at * 128 + c.realBytes, static_cast<std::ptrdiff_t>(bytes.size())));
     expected.resize(c.fill, 0x00);  // zero padding to the record's end
-    EXPECT_TRUE(sameBytes(expected, Bytes(local.buffer->begin(), local.buffer->begin() + r.fillCount)));
+    EXPECT_TRUE(sameBytes(expected, Bytes(local.buffer->begin(), local.buffer->begin() + r.fillCount())));
     EXPECT_EQ(local.ending.endings, 0) << "readBlock reports, it never ends the operation";
   }
 }
 
-TEST_F(MemberReaderTest, ReadBlockPassesAFailedReadOnAsStatusTwo) {
+TEST_F(MemberReaderTest, ReadBlockReportsAFailedReadOfStatusTwo) {
   useLibrary(recordsOf(10, 1));
   fake.failReadNumber = 1;
-  reader.readPosition = 5;
-  EXPECT_EQ(reader.readBlock(4), 2);
-  EXPECT_EQ(reader.readPosition, 0);
-  EXPECT_EQ(reader.fillCount, 0);
+  reader.skipBuffered(5);  // a position the read must put back to 0
+  EXPECT_EQ(reader.readBlock(4), BlockStatus::failed);
+  EXPECT_EQ(reader.readPosition(), 0);
+  EXPECT_EQ(reader.fillCount(), 0);
   EXPECT_EQ(fake.log, std::vector<std::string>{"read 4@0"});
 
   // The next read goes through again.
   fcb.randomRecord = 0;
-  EXPECT_EQ(reader.readBlock(4), 0);
-  EXPECT_EQ(reader.fillCount, 512);
+  EXPECT_EQ(reader.readBlock(4), BlockStatus::read);
+  EXPECT_EQ(reader.fillCount(), 512);
 }
 
 // Members of 0, 1, 108, 109 and 300 records -----------------------------
@@ -196,7 +196,7 @@ TEST_P(MemberSizes, HandsOutEveryByteOnceAndReadsOnlyTheMembersRecords) {
 
   reader.startMember(entry);
   EXPECT_TRUE(fake.log.empty()) << "startMember reads nothing";
-  EXPECT_EQ(reader.recordsLeft, c.records);
+  EXPECT_EQ(reader.recordsLeft(), c.records);
 
   const Bytes got = drain();
   EXPECT_TRUE(ended);
@@ -211,7 +211,7 @@ TEST_P(MemberSizes, HandsOutEveryByteOnceAndReadsOnlyTheMembersRecords) {
   }
   EXPECT_EQ(fake.log, reads);
   EXPECT_EQ(fcb.randomRecord, entry.index + c.records) << "the record after the member is never read";
-  EXPECT_EQ(reader.recordsLeft, 0);
+  EXPECT_EQ(reader.recordsLeft(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(MemberReader, MemberSizes,
@@ -245,28 +245,28 @@ TEST_F(MemberReaderTest, AMemberOf109RecordsComesInFillsOf13824And128Bytes) {
   useLibrary(LbrWriter().member("M.DAT", data).build());
   reader.startMember(entryOf(library, 1));
   EXPECT_EQ(reader.getByte(), data[0]);
-  EXPECT_EQ(reader.fillCount, 13824);
-  EXPECT_EQ(reader.recordsLeft, 1);
+  EXPECT_EQ(reader.fillCount(), 13824);
+  EXPECT_EQ(reader.recordsLeft(), 1);
   for (std::size_t i = 1; i < 13824; ++i) ASSERT_EQ(reader.getByte(), data[i]);
   EXPECT_EQ(fake.log.size(), 1u);
   EXPECT_EQ(reader.getByte(), data[13824]);
-  EXPECT_EQ(reader.fillCount, 128);
-  EXPECT_EQ(reader.readPosition, 1);
-  EXPECT_EQ(reader.recordsLeft, 0);
+  EXPECT_EQ(reader.fillCount(), 128);
+  EXPECT_EQ(reader.readPosition(), 1);
+  EXPECT_EQ(reader.recordsLeft(), 0);
   EXPECT_EQ(fake.log, (std::vector<std::string>{"read 108@1", "read 1@109"}));
 }
 
 TEST_F(MemberReaderTest, NextChunkTakesAtMost108RecordsAndReducesRecordsLeftFirst) {
   useLibrary(LbrWriter().member("M.DAT", recordsOf(300, 3)).build());
   reader.startMember(entryOf(library, 1));
-  EXPECT_EQ(reader.nextChunk(), 0);
-  EXPECT_EQ(reader.recordsLeft, 192);
-  EXPECT_EQ(reader.fillCount, 13824);
-  EXPECT_EQ(reader.nextChunk(), 0);
-  EXPECT_EQ(reader.recordsLeft, 84);
-  EXPECT_EQ(reader.nextChunk(), 0);
-  EXPECT_EQ(reader.recordsLeft, 0);
-  EXPECT_EQ(reader.fillCount, 84 * 128);
+  EXPECT_EQ(reader.nextChunk(), BlockStatus::read);
+  EXPECT_EQ(reader.recordsLeft(), 192);
+  EXPECT_EQ(reader.fillCount(), 13824);
+  EXPECT_EQ(reader.nextChunk(), BlockStatus::read);
+  EXPECT_EQ(reader.recordsLeft(), 84);
+  EXPECT_EQ(reader.nextChunk(), BlockStatus::read);
+  EXPECT_EQ(reader.recordsLeft(), 0);
+  EXPECT_EQ(reader.fillCount(), 84 * 128);
   EXPECT_EQ(fake.log, (std::vector<std::string>{"read 108@1", "read 108@109", "read 84@217"}));
 }
 
@@ -312,8 +312,8 @@ TEST_F(MemberReaderTest, StepBackByOneAfterGetByteHandsOutTheWholeFirstFill) {
   reader.startMember(entryOf(library, 1));
   EXPECT_EQ(reader.getByte(), data[0]);
   reader.stepBack(1);
-  EXPECT_EQ(reader.readPosition, 0);
-  EXPECT_EQ(reader.fillCount, 384);
+  EXPECT_EQ(reader.readPosition(), 0);
+  EXPECT_EQ(reader.fillCount(), 384);
   EXPECT_TRUE(sameBytes(data, drain()));
   EXPECT_EQ(fake.log, std::vector<std::string>{"read 3@1"});
 }
@@ -326,7 +326,7 @@ TEST_F(MemberReaderTest, StepBackByTwoAfterGetWordOnA300RecordMemberGivesEveryBy
   reader.startMember(entryOf(library, 1));
   EXPECT_EQ(reader.getWord(), 0xFF76);
   reader.stepBack(2);
-  EXPECT_EQ(reader.readPosition, 0);
+  EXPECT_EQ(reader.readPosition(), 0);
   const Bytes got = drain();
   EXPECT_TRUE(ended);
   EXPECT_TRUE(sameBytes(data, got));
@@ -342,8 +342,8 @@ TEST_F(MemberReaderTest, StartMemberBeginsAfresh) {
   reader.startMember(entryOf(library, 1));
   for (int i = 0; i < 10; ++i) reader.getByte();
   reader.startMember(entryOf(library, 2));
-  EXPECT_EQ(reader.readPosition, 0);
-  EXPECT_EQ(reader.fillCount, 0);
+  EXPECT_EQ(reader.readPosition(), 0);
+  EXPECT_EQ(reader.fillCount(), 0);
   EXPECT_TRUE(sameBytes(second, drain()));
   EXPECT_EQ(fake.log, (std::vector<std::string>{"read 2@1", "read 1@3"}));
 }
