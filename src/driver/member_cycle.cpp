@@ -13,16 +13,19 @@ namespace {
 // does no more work and the command goes on with its next step.
 struct MemberEnded {};
 
-// A step of a command: false stops the command there.
-using Step = bool (*)(Program&);
-
-bool runStep(Program& program, Step step) {
+// Runs one step of a command: false stops the command there. A step that
+// endMember ends counts as done, and the command goes on with its next.
+template <class Step>
+bool runStep(Step step) {
   try {
-    return step(program);
+    return step();
   } catch (const MemberEnded&) {
     return true;
   }
 }
+
+// The driver's own commands; E, Q, V and P are the member commands'.
+using Step = bool (*)(Program&);
 
 bool showMenuStep(Program& program) {
   showMenu(program);
@@ -33,51 +36,29 @@ bool presentAgainStep(Program& program) {
   return true;
 }
 bool exitStep(Program& program) { exitProgram(program, kExitNormal); }
-bool askDestinationStep(Program& program) {
-  askDestination(program.commands);
-  return true;
-}
-bool startQuickExtract(Program& program) {
-  if (!program.commands.destinationValid) return false;
-  program.commands.flags.extracting = true;
-  program.commands.flags.quick = true;
-  return true;
-}
-bool startExtract(Program& program) {
-  if (!program.commands.destinationValid) return false;
-  program.commands.flags.extracting = true;
-  return true;
-}
-bool startPaging(Program& program) {
-  program.commands.flags.paging = true;
-  return true;
-}
-bool runMemberStep(Program& program) { runMember(program.commands, program.walk.presented); }
-bool rereadDirectoryStep(Program& program) {
-  rereadDirectory(program.library);
-  return true;
-}
 
 struct Command {
   std::uint8_t key;
-  std::array<Step, 4> steps;  // run in order up to the first empty one
+  std::array<Step, 2> steps;  // run in order up to the first empty one
 };
 
-// Compared in this order; any other key skips to the next member.
-constexpr std::array<Command, 6> kCommandTable = {{
+constexpr std::array<Command, 2> kCommandTable = {{
     {'?', {showMenuStep, presentAgainStep}},
     {'X', {exitStep}},
-    {'V', {runMemberStep, rereadDirectoryStep, presentAgainStep}},
-    {'Q', {askDestinationStep, startQuickExtract, runMemberStep, rereadDirectoryStep}},
-    {'E', {askDestinationStep, startExtract, runMemberStep, rereadDirectoryStep}},
-    {'P', {startPaging, runMemberStep, rereadDirectoryStep, presentAgainStep}},
 }};
 
-// The name part of the OutputName, from the entry being presented.
-std::uint8_t* storeName(std::uint8_t* at, std::uint8_t byte, Console& console) {
-  *at = byte;
-  console.putChar(byte);
-  return at + 1;
+void runCommand(Program& program, const Command& command) {
+  for (Step step : command.steps) {
+    if (step == nullptr || !runStep([&] { return step(program); })) return;
+  }
+}
+
+void runMemberCommand(Program& program, const MemberCommand& command) {
+  for (MemberStep step : command.steps) {
+    if (step == nullptr) break;
+    if (!runStep([&] { return step(program.commands, program.walk.presented); })) return;
+  }
+  if (command.presentsAgain) presentAgain(program);
 }
 
 void startPass(Program& program) {
@@ -132,20 +113,15 @@ void memberCycle(Program& program) {
 
 void presentMember(Program& program, const DirectoryEntry& entry) {
   Console& console = program.console;
-  OutputName& outputName = program.commands.outputName;
   program.walk.presented = entry;
+  program.commands.outputName.setFromEntry(entry);
 
   console.putCount(program.walk.memberNumber);
   console.putChar('.');
   console.putChar(' ');
-  std::uint8_t* at = outputName.name.data();
-  for (std::uint8_t byte : entry.name) at = storeName(at, byte, console);
-  at = trimTrailingSpaces(at);
-  at = storeName(at, '.', console);
-  for (std::uint8_t byte : entry.extension) at = storeName(at, byte, console);
-  *at = 0;
-  outputName.length = static_cast<std::size_t>(at - outputName.name.data());
-  outputName.tooLong = false;
+  for (std::uint8_t byte : entry.name) console.putChar(byte);
+  console.putChar('.');
+  for (std::uint8_t byte : entry.extension) console.putChar(byte);
 
   console.putCount(static_cast<std::uint16_t>((entry.length + 7u) / 8u));
   console.putText("k    > <");
@@ -161,12 +137,15 @@ void presentMember(Program& program, const DirectoryEntry& entry) {
 void dispatchCommand(Program& program, std::uint8_t key) {
   program.dos.setBreakHandler(&program);
   program.commands.flags.clear();
-  for (const Command& command : kCommandTable) {
-    if (command.key != key) continue;
-    for (Step step : command.steps) {
-      if (step == nullptr || !runStep(program, step)) break;
+  if (const MemberCommand* member = findMemberCommand(key)) {
+    runMemberCommand(program, *member);
+  } else {
+    // Any other key skips to the next member.
+    for (const Command& command : kCommandTable) {
+      if (command.key != key) continue;
+      runCommand(program, command);
+      break;
     }
-    break;
   }
   program.dos.setBreakHandler(&program.ignoreBreak);
 }

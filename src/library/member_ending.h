@@ -1,6 +1,11 @@
 // The one way a member operation ends. Whoever finds the operation over
 // (the reader at the end of the data, a sink, a failure) calls endMember,
 // which never returns: the running command goes on with its next step.
+//
+// It sits here, with the MemberReader, because the reader is the lowest
+// layer that ends an operation; output/ and member/ above it call it too,
+// and the driver, which runs the commands, implements it. Each caller
+// thus needs only this, never the driver.
 #pragma once
 
 #include <exception>

@@ -1,13 +1,15 @@
-// The member commands E, Q, V and P and the member operation they share:
-// recognising a squeezed member, reading its header and code tree, and
-// sending its bytes to a file or to the console.
+// The member commands E, Q, V and P: their flags, the destination prompt
+// of E and Q, and the steps each runs, which the driver's command table
+// runs in the frame where endMember resumes. The member operation they
+// share is member_operation.h.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "codec/squeeze_decoder.h"
 #include "console/console.h"
 #include "library/library.h"
-#include "codec/squeeze_decoder.h"
 #include "output/output_file.h"
 #include "output/output_name.h"
 #include "output/viewer.h"
@@ -40,6 +42,17 @@ struct MemberCommands {
 
 // Asks for the destination drive of E and Q, and records the answer.
 void askDestination(MemberCommands& commands);
-// The member operation: never returns; it ends through endMember.
-[[noreturn]] void runMember(MemberCommands& commands, const DirectoryEntry& entry);
+
+// A step of a member command: false drops the rest of the command.
+using MemberStep = bool (*)(MemberCommands& commands, const DirectoryEntry& presented);
+
+struct MemberCommand {
+  std::uint8_t key;
+  std::array<MemberStep, 4> steps;  // run in order up to the first empty one
+  bool presentsAgain;               // then the same member is presented once more
+};
+
+// The command for E, Q, V or P; nullptr for any other key.
+const MemberCommand* findMemberCommand(std::uint8_t key);
+
 }  // namespace zobrix

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/console.h"
+#include "library/directory_entry.h"
+
 namespace zobrix {
 
 struct OutputName {
@@ -18,6 +21,18 @@ struct OutputName {
   std::array<std::uint8_t, kCapacity> name{};
   std::size_t length = 0;  // bytes stored of the name
   bool tooLong = false;    // a name that did not fit
+
+  // The member's name from its directory entry: the name field without
+  // its trailing blanks, a period, the extension field as it stands.
+  void setFromEntry(const DirectoryEntry& entry) {
+    std::uint8_t* at = std::copy(entry.name.begin(), entry.name.end(), name.data());
+    at = trimTrailingSpaces(at);
+    *at++ = '.';
+    at = std::copy(entry.extension.begin(), entry.extension.end(), at);
+    *at = 0;
+    length = static_cast<std::size_t>(at - name.data());
+    tooLong = false;
+  }
 
   // A name stored in a squeezed member comes from the file, so it must not
   // steer the path: only its last component names the file, and every
