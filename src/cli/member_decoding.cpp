@@ -4,6 +4,7 @@
 
 #include "cli/member_names.h"
 #include "codec/crunch_decoder.h"
+#include "codec/lz_header.h"
 #include "codec/squeeze_decoder.h"
 #include "codec/squeezed_header.h"
 
@@ -25,7 +26,7 @@ codec::Ending decodeSqueezed(MemberSource& source, const MemberHeader& header, O
 
 codec::Ending decodeCrunched(MemberSource& source, const MemberHeader& header, OutputSink& sink) {
   auto decoder = std::make_unique<codec::CrunchDecoder>();
-  return decoder->run(header.method, header.lz.checksumPresent(), source, sink);
+  return decoder->run(header.method, header.checksumPresent, source, sink);
 }
 
 codec::Ending copyStored(MemberSource& source, OutputSink& sink, std::uint64_t storedBytes) {
@@ -68,10 +69,12 @@ MemberHeader readMemberHeader(MemberSource& source) {
     case codec::Family::crlzh: {
       // A header cut short, or of a revision no decoder knows, is no
       // compressed member: such a member is copied as stored.
-      if (codec::readLzHeader(family, source, header.lz) != codec::HeaderRead::complete) break;
-      header.method = header.lz.method();
+      codec::LzHeader lz;
+      if (codec::readLzHeader(family, source, lz) != codec::HeaderRead::complete) break;
+      header.method = lz.method();
       if (header.method == codec::Method::stored) break;
-      codec::NameField field = header.lz.nameField();
+      header.checksumPresent = lz.checksumPresent();
+      codec::NameField field = lz.nameField();
       header.name = std::move(field.name);
       header.comment = std::move(field.comment);
       break;

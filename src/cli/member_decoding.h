@@ -8,7 +8,6 @@
 #include "cli/byte_output.h"
 #include "cli/member_source.h"
 #include "codec/codec.h"
-#include "codec/lz_header.h"
 
 namespace zobrix::cli {
 
@@ -18,7 +17,7 @@ struct MemberHeader {
   std::string comment;  // the name field's bracketed text, trimmed
   bool complete = true;  // false: the member ended inside its header
   std::uint16_t checksum = 0;   // squeezed: the header's checksum
-  codec::LzHeader lz;           // crunched and CrLZH: the whole header
+  bool checksumPresent = true;  // crunched and CrLZH: a checksum follows the data
 };
 
 // Reads the header at the member's start; a member with none is stored.

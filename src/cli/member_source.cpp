@@ -13,8 +13,7 @@ MemberSource::MemberSource(int fd, std::uint64_t offset, std::uint64_t length, s
     : fd_(fd),
       offset_(offset),
       length_(length),
-      readable_(offset >= fileSize ? 0 : std::min(length, fileSize - offset)),
-      piece_(new std::uint8_t[kPieceSize]) {}
+      readable_(offset >= fileSize ? 0 : std::min(length, fileSize - offset)) {}
 
 void MemberSource::rewind() {
   position_ = 0;
@@ -30,7 +29,10 @@ bool MemberSource::refill() {
   if (readError_ != 0) return false;
   std::uint64_t left = readable_ - position_;
   if (left == 0) return false;
-  std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kPieceSize));
+  // A piece no larger than the member: a directory of small members costs little.
+  std::size_t pieceSize = static_cast<std::size_t>(std::min<std::uint64_t>(readable_, kPieceSize));
+  if (!piece_) piece_.reset(new std::uint8_t[pieceSize]);
+  std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, pieceSize));
   ssize_t got;
   do {
     got = pread(fd_, piece_.get(), want, static_cast<off_t>(offset_ + position_));
