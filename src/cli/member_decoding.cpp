@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli/member_names.h"
+#include "codec/crlzh_decoder.h"
 #include "codec/crunch_decoder.h"
 #include "codec/lz_header.h"
 #include "codec/squeeze_decoder.h"
@@ -24,8 +25,10 @@ codec::Ending decodeSqueezed(MemberSource& source, const MemberHeader& header, O
   return decoder->runVerified(source, sink, header.checksum);
 }
 
-codec::Ending decodeCrunched(MemberSource& source, const MemberHeader& header, OutputSink& sink) {
-  auto decoder = std::make_unique<codec::CrunchDecoder>();
+// The decoders are large (their tables), so they live on the heap.
+template <class Decoder>
+codec::Ending decodeLz(MemberSource& source, const MemberHeader& header, OutputSink& sink) {
+  auto decoder = std::make_unique<Decoder>();
   return decoder->run(header.method, header.checksumPresent, source, sink);
 }
 
@@ -90,12 +93,12 @@ codec::Ending decodeMember(MemberSource& source, const MemberHeader& header, Out
   switch (header.method) {
     case codec::Method::squeezed: return decodeSqueezed(source, header, sink);
     case codec::Method::crunched1:
-    case codec::Method::crunched2: return decodeCrunched(source, header, sink);
+    case codec::Method::crunched2: return decodeLz<codec::CrunchDecoder>(source, header, sink);
     case codec::Method::crlzh1:
-    case codec::Method::crlzh2:
+    case codec::Method::crlzh2: return decodeLz<codec::CrlzhDecoder>(source, header, sink);
     case codec::Method::stored: break;
   }
-  return codec::Ending::corrupt;  // no decoder for this method yet
+  return codec::Ending::corrupt;
 }
 
 }  // namespace zobrix::cli

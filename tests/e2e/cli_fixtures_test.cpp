@@ -22,12 +22,6 @@
 namespace zobrix::testing {
 namespace {
 
-// Methods whose decoder the program does not have yet: their rows are
-// left out until it lands.
-const std::set<std::string> kPendingMethods = {"crlzh-1", "crlzh-2"};
-
-bool pending(const DecodedFixture& row) { return kPendingMethods.count(row.method) != 0; }
-
 // The file -x writes for a row: the last component of the decoded name.
 std::string writtenName(const DecodedFixture& row) {
   std::string name = row.method == "stored" ? row.member : row.name;
@@ -63,13 +57,8 @@ TEST(CliFixtures, ExtractGivesEveryManifestFileAndNothingElse) {
     RunResult run = runZobrix({"-x", "-d", "out", path}, dir);
     ASSERT_TRUE(run.exitedNormally()) << run;
     std::set<std::string> expected;
-    bool complete = true;
     bool failing = false;
     for (const DecodedFixture& row : rows) {
-      if (pending(row)) {
-        complete = false;
-        continue;
-      }
       if (endsEarly(row)) {
         failing = true;
         continue;
@@ -81,7 +70,6 @@ TEST(CliFixtures, ExtractGivesEveryManifestFileAndNothingElse) {
       EXPECT_EQ(written.size(), row.bytes) << row.origin;
       EXPECT_EQ(sha256Hex(written), row.sha256) << row.origin;
     }
-    if (!complete) continue;
     std::vector<std::string> entries = dir.entries("out");
     EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()), expected) << run;
     EXPECT_EQ(run.exitStatus, failing ? 1 : 0) << run;
@@ -98,16 +86,12 @@ TEST(CliFixtures, TestGivesEachMembersResult) {
     ASSERT_TRUE(run.exitedNormally()) << run;
     std::istringstream lines(bytesToString(run.out));
     std::string line;
-    bool complete = true, failing = false;
+    bool failing = false;
     for (const DecodedFixture& row : rows) {
       ASSERT_TRUE(std::getline(lines, line)) << run;
       std::istringstream fields(line);
       std::string name, result;
       fields >> name >> result;
-      if (pending(row)) {
-        complete = false;
-        continue;
-      }
       EXPECT_EQ(result, expectedResult(row)) << row.origin << "\n" << run;
       failing |= result != "ok" && result != "ok-checksum-variant";
     }
@@ -115,9 +99,7 @@ TEST(CliFixtures, TestGivesEachMembersResult) {
     EXPECT_NE(line.find(std::to_string(rows.size()) + (rows.size() == 1 ? " member tested" : " members tested")),
               std::string::npos)
         << line;
-    if (complete) {
-      EXPECT_EQ(run.exitStatus, failing ? 1 : 0) << run;
-    }
+    EXPECT_EQ(run.exitStatus, failing ? 1 : 0) << run;
   }
 }
 
