@@ -178,6 +178,11 @@ TEST(CliExtract, AMemberThatFailsLeavesNoFileUnlessKept) {
   ASSERT_GT(partial.size(), 1024u);
   EXPECT_TRUE(sameBytes(Bytes(text.begin(), text.begin() + 1024), Bytes(partial.begin(), partial.begin() + 1024)));
   EXPECT_NE(keep.err.find("; what was decoded is kept"), std::string::npos) << keep;
+
+  // With -f, a member that fails leaves the file it would have replaced as it was.
+  kept.write("CUT.TXT", toBytes("old"));
+  EXPECT_EQ(zobrix({"-xf", "FAIL.LBR", "CUT.TQT"}, kept).exitStatus, 1);
+  EXPECT_EQ(bytesToString(kept.read("CUT.TXT")), "old");
 }
 
 TEST(CliExtract, TheShortLibraryKeepsItsBytesOnlyWithK) {

@@ -138,6 +138,17 @@ TEST(CliFixtures, ListJsonDescribesEachMemberAsTheManifestsDo) {
   }
 }
 
+TEST(CliFixtures, VerboseListingColumns) {
+  std::string library = sharedFixture("real/DOCFILES.LBR");
+  if (library.empty()) GTEST_SKIP() << "shared fixtures absent";
+  TempDir dir;
+  RunResult run = runZobrix({"-l", "-v", library, "RCPCLED.*"}, dir);
+  EXPECT_EQ(bytesToString(run.out),
+            "    2     60     13   0 3A3D RCPCLED.DZC       1664  crunched-2  RCPCLED.DOC    1989-10-07 13:22:00"
+            "  GUIDE TO CLED\n"
+            "1 member, 1664 bytes; 8 slots, 3 free; directory CRC ok\n");
+}
+
 // Z3TCAP.LBR's members record 1991-11-17, midnight, as their last change.
 TEST(CliFixtures, ExtractedFilesCarryTheEntrysDateAsLocalTime) {
   std::string library = sharedFixture("real/Z3TCAP.LBR");
