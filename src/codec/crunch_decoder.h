@@ -21,6 +21,7 @@
 // nothing the table holds is `corrupt`, never undefined behaviour.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -39,17 +40,26 @@ struct CrunchDecoder {
   static constexpr std::uint16_t kReservedPredecessor = 0x7FFF;
   static constexpr std::uint16_t kEmptySlot = 0xFFFF;
 
+  static constexpr std::size_t kKeptBytes = 16;
+
   // Every entry's string, as its predecessor entry plus one last byte.
   std::array<std::uint16_t, kCrunchEntries> predecessor{};
   std::array<std::uint8_t, kCrunchEntries> suffix{};
-  std::array<std::uint8_t, kCrunchEntries> firstByte{};  // the string's first byte
-  std::array<std::uint16_t, kCrunchEntries> length{};    // the string's length; 0: no string (yet)
+  std::array<std::uint16_t, kCrunchEntries> length{};  // the string's length; 0: no string (yet)
+  // The string's first kKeptBytes bytes, copied from its predecessor's when
+  // it is defined, so most strings are spelled without a walk. A string is
+  // never changed while another extends it, so the copies stay true.
+  std::array<std::array<std::uint8_t, kKeptBytes>, kCrunchEntries> kept{};
   // 1.x: the next slot of a hash collision chain; 0 ends it (slot 0 is never a string).
   std::array<std::uint16_t, kCrunchEntries> chain{};
   // 2.x: the entry has been used as a code (single bytes and reserved codes always count as used).
   std::array<bool, kCrunchEntries> referenced{};
   // 2.x: entry numbers, placed by the encoder's hash; kEmptySlot where free.
   std::array<std::uint16_t, kCrunchHashSlots> hashSlots{};
+  // 2.x, table full: for each probe start, the slot its walk resumes at.
+  // While the table is full no slot changes and no entry loses its
+  // referenced flag, so the slots a walk has passed never stop it again.
+  std::array<std::uint16_t, kCrunchEntries + 1> reuseResume{};
   // A string being handed out, built from its end.
   std::array<std::uint8_t, kCrunchEntries> spelled{};
 
@@ -134,15 +144,15 @@ struct CrunchDecoder {
       auto entry = static_cast<std::uint16_t>(code);
       if (length[entry] != 0) {
         if (strings < kOldMaxStrings) {
-          oldAdd(oldPlace(last, firstByte[entry]), last, firstByte[entry]);
+          oldAdd(oldPlace(last, firstByte(entry)), last, firstByte(entry));
           ++strings;
         }
       } else {
         // Not yet defined: it can only be the string this step adds.
         if (strings >= kOldMaxStrings) return Ending::corrupt;
-        OldPlace place = oldPlace(last, firstByte[last]);
+        OldPlace place = oldPlace(last, firstByte(last));
         if (place.slot != entry) return Ending::corrupt;
-        oldAdd(place, last, firstByte[last]);
+        oldAdd(place, last, firstByte(last));
         ++strings;
       }
       spell(entry, out);
@@ -166,6 +176,7 @@ struct CrunchDecoder {
     int width = kNewMinWidth;                // bits of the next code
     bool inhibit = true;                     // the next code adds nothing
     std::uint16_t last = kNoCode;            // the previous code, none after a start or reset
+    std::size_t unreferenced = 0;            // entries never used as a code: while 0, a full table stays as it is
   };
 
   // The encoder's probe sequence: d0, then back by 5003 - d0 each step,
@@ -203,22 +214,23 @@ struct CrunchDecoder {
     const std::uint16_t entry = state.nextFree++;
     define(entry, pred, byte);
     referenced[entry] = false;
+    ++state.unreferenced;
     enterHash(pred, byte, entry);
     // One entry early: the decoder adds each entry a code after the encoder did.
     if (state.width < kNewMaxWidth && state.nextFree == (1u << state.width) - 1) ++state.width;
+    if (state.nextFree == kCrunchEntries)
+      for (std::size_t start = 0; start < reuseResume.size(); ++start)
+        reuseResume[start] = static_cast<std::uint16_t>(start);
   }
 
   // With the table full, the string goes to the first entry on its probe
   // sequence never yet used as a code; none before a free slot, no change.
   void newReuse(std::uint16_t pred, std::uint8_t byte) {
     const std::size_t start = hashStart(pred, byte);
-    for (std::size_t slot = start; hashSlots[slot] != kEmptySlot; slot = hashNext(slot, start)) {
-      const std::uint16_t entry = hashSlots[slot];
-      if (!referenced[entry]) {
-        define(entry, pred, byte);
-        return;
-      }
-    }
+    std::size_t slot = reuseResume[start];
+    while (hashSlots[slot] != kEmptySlot && referenced[hashSlots[slot]]) slot = hashNext(slot, start);
+    reuseResume[start] = static_cast<std::uint16_t>(slot);
+    if (hashSlots[slot] != kEmptySlot) define(hashSlots[slot], pred, byte);
   }
 
   template <class Bits, class Out>
@@ -239,51 +251,61 @@ struct CrunchDecoder {
       if (!full && code >= state.nextFree) {
         // Only the entry about to be added may come before it is defined.
         if (code != state.nextFree || state.last == kNoCode) return Ending::corrupt;
-        newAdd(state, state.last, firstByte[state.last]);
+        newAdd(state, state.last, firstByte(state.last));
         state.inhibit = true;
       }
-      referenced[code] = true;
+      if (!referenced[code]) {
+        referenced[code] = true;
+        --state.unreferenced;
+      }
       spell(code, out);
       if (state.inhibit) {
         state.inhibit = false;
       } else if (full) {
-        newReuse(state.last, firstByte[code]);
+        if (state.unreferenced != 0) newReuse(state.last, firstByte(code));
       } else {
-        newAdd(state, state.last, firstByte[code]);
+        newAdd(state, state.last, firstByte(code));
       }
       state.last = code;
     }
   }
 
   // ---- both ----
+  std::uint8_t firstByte(std::uint16_t entry) const { return kept[entry][0]; }
+
   void define(std::uint16_t entry, std::uint16_t pred, std::uint8_t byte) {
     predecessor[entry] = pred;
     suffix[entry] = byte;
     if (pred == kNoPredecessor) {
-      firstByte[entry] = byte;
+      kept[entry][0] = byte;
       length[entry] = 1;
-    } else {
-      firstByte[entry] = firstByte[pred];
-      length[entry] = static_cast<std::uint16_t>(length[pred] + 1);
+      return;
     }
+    const auto count = static_cast<std::uint16_t>(length[pred] + 1);
+    length[entry] = count;
+    kept[entry] = kept[pred];
+    if (count <= kKeptBytes) kept[entry][count - 1] = byte;
   }
 
-  // Hands an entry's string to the sink: built backwards along its
-  // predecessors (a chain that always ends at a single byte, since each
-  // string extends one defined before it), then given out in order.
+  // Hands an entry's string to the sink. A long one is built backwards
+  // along its predecessors (a chain that always reaches a string of
+  // kKeptBytes, since each string extends one defined before it) in front
+  // of the kept start of that one.
   template <class Out>
   void spell(std::uint16_t entry, Out& out) {
     const std::uint16_t count = length[entry];
-    if (count == 1) {
-      out.emitByte(suffix[entry]);
+    if (count <= kKeptBytes) {
+      const std::uint8_t* bytes = kept[entry].data();
+      for (std::uint16_t i = 0; i < count; ++i) out.emitByte(bytes[i]);
       return;
     }
     std::uint8_t* const begin = spelled.data();
     std::uint8_t* at = begin + count;
-    while (at != begin) {
+    while (length[entry] > kKeptBytes) {
       *--at = suffix[entry];
       entry = predecessor[entry];
     }
+    std::copy(kept[entry].begin(), kept[entry].end(), begin);
     for (std::uint16_t i = 0; i < count; ++i) out.emitByte(begin[i]);
   }
 };

@@ -1,8 +1,9 @@
 // The tests' cruncher and the CrunchDecoder must not only agree with each
 // other: Debian's unar, run as a black box, decodes what the cruncher
 // writes, in every state of the code table, and agrees with the decoder on
-// the real crunch 2.x files (unar is right on those; it is wrong on some
-// 1.x files, so they are not asked of it).
+// the real crunch 2.x files (unar is right on those). For 1.x unar mishandles
+// a code that is not yet defined, so it is only asked about 1.x streams
+// without one.
 //
 //   unar -q -f -D -o OUT FILE.TZT   writes OUT/<stored name>, checking the checksum.
 #include <gtest/gtest.h>
@@ -77,6 +78,9 @@ TEST_F(CrunchUnar, DecodesTheCruncherInEveryStateOfTheTable) {
   resetOften.resetEvery = 1000;
   CrunchOptions definedOnly;
   definedOnly.useNotYetDefined = false;
+  CrunchOptions oldDefinedOnly;
+  oldDefinedOnly.firstGeneration = true;
+  oldDefinedOnly.useNotYetDefined = false;
   CrunchOptions fillers;
   fillers.fillerEvery = 5;
   Bytes pattern;
@@ -90,6 +94,7 @@ TEST_F(CrunchUnar, DecodesTheCruncherInEveryStateOfTheTable) {
       {"ResetEvery1000Codes", textLike(100000, 4), resetOften},
       {"OnlyDefinedCodes", textLike(100000, 5), definedOnly},
       {"FillerCodes", textLike(100000, 6), fillers},
+      {"OldOnlyDefinedCodes", textLike(200000, 7), oldDefinedOnly},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -157,9 +157,91 @@ class DecoderView {
   std::unordered_map<uint32_t, uint16_t> extension_;
 };
 
+// The 1.x code table as a decoder sees it: strings in the slots a
+// mid-square hash picks, slot 0 taken from the start.
+class OldDecoderView {
+ public:
+  OldDecoderView() {
+    taken_[0] = true;
+    for (unsigned byte = 0; byte < 256; ++byte) add(kByteParent, static_cast<uint8_t>(byte));
+  }
+
+  bool full() const { return strings_ == kOldMaxStrings; }
+  uint16_t extended(uint16_t entry, uint8_t byte) const {
+    auto found = extension_.find(uint32_t{entry} << 8 | byte);
+    return found == extension_.end() ? kNone : found->second;
+  }
+  std::size_t lengthOf(uint16_t entry) const { return length_[entry]; }
+  uint8_t firstOf(uint16_t entry) const { return first_[entry]; }
+  uint16_t single(uint8_t byte) const { return singles_[byte]; }
+  Bytes spell(uint16_t entry) const {
+    Bytes text(length_[entry]);
+    for (std::size_t at = text.size(); at-- > 0; entry = parent_[entry]) text[at] = byte_[entry];
+    return text;
+  }
+  // Where the string the next code adds (after `last`, with `byte`) will go.
+  uint16_t nextSlot(uint8_t byte) const { return place(last, byte).first; }
+
+  void follow(uint16_t code) {
+    if (last != kNone && !full()) add(last, taken_[code] ? first_[code] : first_[last]);
+    last = code;
+  }
+
+  uint16_t last = kNone;
+
+ private:
+  static constexpr std::size_t kOldMaxStrings = kEntries - 1;
+
+  // The slot for (parent, byte), and the chain end that must link to it (kNone: none).
+  std::pair<uint16_t, uint16_t> place(uint16_t parent, uint8_t byte) const {
+    uint32_t slot = 0x800;
+    if (parent != kByteParent || byte != 0) {
+      const uint32_t mid = ((uint32_t{parent} + byte) | 0x800) & 0x1FFF;
+      slot = (mid * mid >> 6) & 0xFFF;
+    }
+    if (!taken_[slot]) return {static_cast<uint16_t>(slot), kNone};
+    uint32_t end = slot;
+    while (link_[end] != 0) end = link_[end];
+    slot = (end + 101) % kEntries;
+    while (taken_[slot]) slot = (slot + 1) % kEntries;
+    return {static_cast<uint16_t>(slot), static_cast<uint16_t>(end)};
+  }
+  void add(uint16_t parent, uint8_t byte) {
+    const auto [slot, end] = place(parent, byte);
+    if (end != kNone) link_[end] = slot;
+    taken_[slot] = true;
+    parent_[slot] = parent;
+    byte_[slot] = byte;
+    if (parent == kByteParent) {
+      first_[slot] = byte;
+      length_[slot] = 1;
+      singles_[byte] = slot;
+    } else {
+      first_[slot] = first_[parent];
+      length_[slot] = static_cast<uint16_t>(length_[parent] + 1);
+      extension_.try_emplace(uint32_t{parent} << 8 | byte, slot);
+    }
+    ++strings_;
+  }
+
+  std::array<bool, kEntries> taken_{};
+  std::array<uint16_t, kEntries> link_{};
+  std::array<uint16_t, kEntries> parent_{};
+  std::array<uint8_t, kEntries> byte_{};
+  std::array<uint8_t, kEntries> first_{};
+  std::array<uint16_t, kEntries> length_{};
+  std::array<uint16_t, 256> singles_{};
+  std::size_t strings_ = 0;
+  std::unordered_map<uint32_t, uint16_t> extension_;
+};
+
 // The longest string at `at` that the view holds, as (entry, length).
-std::pair<uint16_t, std::size_t> longestMatch(const DecoderView& view, const Bytes& symbols, std::size_t at) {
-  uint16_t entry = symbols[at];
+uint16_t singleOf(const DecoderView&, uint8_t byte) { return byte; }
+uint16_t singleOf(const OldDecoderView& view, uint8_t byte) { return view.single(byte); }
+
+template <class View>
+std::pair<uint16_t, std::size_t> longestMatch(const View& view, const Bytes& symbols, std::size_t at) {
+  uint16_t entry = singleOf(view, symbols[at]);
   std::size_t length = 1;
   while (at + length < symbols.size()) {
     const uint16_t longer = view.extended(entry, symbols[at + length]);
@@ -171,7 +253,8 @@ std::pair<uint16_t, std::size_t> longestMatch(const DecoderView& view, const Byt
 }
 
 // The last string plus its own first byte, if it is what comes next and longer.
-bool notYetDefinedFits(const DecoderView& view, const Bytes& symbols, std::size_t at, std::size_t matched) {
+template <class View>
+bool notYetDefinedFits(const View& view, const Bytes& symbols, std::size_t at, std::size_t matched) {
   if (view.full() || view.last == kNone) return false;
   const std::size_t length = view.lengthOf(view.last) + 1;
   if (length <= matched || at + length > symbols.size()) return false;
@@ -199,9 +282,42 @@ Bytes crunchChecksum(const Bytes& data) {
   return {static_cast<uint8_t>(sum), static_cast<uint8_t>(sum >> 8)};
 }
 
+Bytes crunchOldCodes(const Bytes& symbols, const CrunchOptions& options, CrunchStats& counted) {
+  auto view = std::make_unique<OldDecoderView>();
+  CodeWriter writer;
+  auto put = [&](uint16_t code) {
+    writer.put(code, kMaxWidth);
+    ++counted.codes;
+    ++counted.widths[kMaxWidth];
+  };
+  for (std::size_t at = 0; at < symbols.size();) {
+    auto [code, length] = longestMatch(*view, symbols, at);
+    if (options.useNotYetDefined && notYetDefinedFits(*view, symbols, at, length)) {
+      code = view->nextSlot(view->firstOf(view->last));
+      length = view->lengthOf(view->last) + 1;
+      ++counted.notYetDefined;
+    }
+    const bool wasFull = view->full();
+    put(code);
+    view->follow(code);
+    if (!wasFull && view->full()) ++counted.fills;
+    counted.longest = std::max(counted.longest, length);
+    at += length;
+  }
+  put(0);
+  return writer.finish();
+}
+
 Bytes crunch(const Bytes& data, const CrunchOptions& options, CrunchStats* stats) {
   CrunchStats counted;
   const Bytes symbols = repeatEncode(data);
+  if (options.firstGeneration) {
+    const Bytes codes = crunchOldCodes(symbols, options, counted);
+    if (stats != nullptr) *stats = counted;
+    Bytes file = concat({crunchHeader(options.nameField, 0x10, options.checksum ? 0 : 1, 0x12), codes});
+    if (options.checksum) file = concat({file, crunchChecksum(data)});
+    return file;
+  }
   auto view = std::make_unique<DecoderView>();
   CodeWriter writer;
   std::size_t sinceReset = 0;
@@ -240,8 +356,7 @@ Bytes crunch(const Bytes& data, const CrunchOptions& options, CrunchStats* stats
   }
   put(kCrEnd);
   if (stats != nullptr) *stats = counted;
-  Bytes file = concat({crunchHeader(options.nameField, options.significantRevision, options.checksum ? 0 : 1,
-                                    options.referenceRevision),
+  Bytes file = concat({crunchHeader(options.nameField, 0x20, options.checksum ? 0 : 1, options.referenceRevision),
                        writer.finish()});
   if (options.checksum) file = concat({file, crunchChecksum(data)});
   return file;

@@ -1,7 +1,9 @@
-// The tests' own cruncher: writes crunched 2.x files (0x76 0xFE) from plain
+// The tests' own cruncher: writes crunched files (0x76 0xFE) from plain
 // data, written from the format's description. The repeat layer comes
-// first (repeatEncode, as for squeezed data), then LZW codes of 9 to 12
-// bits, high bit first, the end code, and the checksum.
+// first (repeatEncode, as for squeezed data), then LZW codes, high bit
+// first, the end code, and the checksum. 2.x by default: codes of 9 to 12
+// bits; with `firstGeneration`, 1.x: 12-bit codes placed by the mid-square
+// hash, 0 as the end code, no resets, no filler.
 //
 // It keeps the decoder's own view of the code table, one code behind the
 // classic encoder: each code is the longest string that view holds at the
@@ -33,12 +35,13 @@ inline constexpr uint16_t kCrFiller = 0x102;  // 0x103 is filler too
 struct CrunchOptions {
   std::string nameField = "DATA.TXT";  // name, stamp and comment, as stored
   std::uint8_t referenceRevision = 0x20;
-  std::uint8_t significantRevision = 0x20;
+  bool firstGeneration = false;     // 1.x instead of 2.x (revisions 0x12 and 0x10 then)
   bool checksum = true;             // error-detection type 0, and the sum after the data
   bool useNotYetDefined = true;     // take the string a decoder rebuilds from the last one
   bool resetWhenFull = false;       // a reset code as soon as the table fills, instead of reuse
   std::size_t resetEvery = 0;       // a reset code after every so many codes (0: never)
   std::size_t fillerEvery = 0;      // a filler code after every so many codes (0: never)
+  // resetWhenFull, resetEvery and fillerEvery are for 2.x only.
 };
 
 // What the encoder did, so a test can show that a case reached the state
@@ -49,7 +52,7 @@ struct CrunchStats {
   std::size_t notYetDefined = 0;
   std::size_t resets = 0;
   std::size_t fills = 0;        // times the table became full
-  std::size_t reuses = 0;       // entries given a new string with the table full
+  std::size_t reuses = 0;       // 2.x: entries given a new string with the table full
   std::size_t longest = 0;      // the longest string one code stood for
 };
 

@@ -231,6 +231,10 @@ std::vector<RoundTrip> roundTrips() {
   definedOnly.useNotYetDefined = false;
   CrunchOptions noChecksum;
   noChecksum.checksum = false;
+  CrunchOptions old;
+  old.firstGeneration = true;
+  CrunchOptions oldDefinedOnly = old;
+  oldDefinedOnly.useNotYetDefined = false;
   return {
       {"Empty", {}, {}},
       {"OneByte", {'Z'}, {}},
@@ -246,6 +250,13 @@ std::vector<RoundTrip> roundTrips() {
       {"OnlyDefinedCodes", wordsText(50000, 8), definedOnly, true, true},
       {"NoChecksum", wordsText(20000, 9), noChecksum},
       {"TwoMegabytes", wordsText(2000000, 10), {}, true, true},
+      {"OldEmpty", {}, old},
+      {"OldEveryByteValue", everyByteValue(), old},
+      {"OldRunsAndRepeatMarks", runsAndMarks(), old},
+      {"OldLongStringsOfAPattern", repeatingPattern(600000), old, false, false, false, true},
+      {"OldTextFillsTheTable", wordsText(300000, 11), old, true},
+      {"OldRandomFillsTheTable", randomBytes(40000, 12), old, true},
+      {"OldOnlyDefinedCodes", wordsText(100000, 13), oldDefinedOnly, true},
   };
 }
 
@@ -259,7 +270,7 @@ TEST_P(CrunchRoundTrip, DecodesToTheOriginalReadingNoByteBeyondTheData) {
   const Bytes padded = concat({file, Bytes(128, 0x1A)});
   for (const Decoded& decoded : {decodeBytewise(padded), decodeBuffered(file)}) {
     EXPECT_EQ(decoded.ending, Ending::ok);
-    EXPECT_EQ(decoded.header.method(), Method::crunched2);
+    EXPECT_EQ(decoded.header.method(), c.options.firstGeneration ? Method::crunched1 : Method::crunched2);
     EXPECT_TRUE(sameBytes(data, decoded.out));
   }
   EXPECT_EQ(decodeBytewise(padded).consumed, file.size()) << "read on past the checksum";
@@ -270,7 +281,7 @@ TEST_P(CrunchRoundTrip, DecodesToTheOriginalReadingNoByteBeyondTheData) {
     EXPECT_GT(stats.notYetDefined, 0u);
     EXPECT_GT(stats.longest, 500u);
   }
-  if (c.fillsTable) {
+  if (c.fillsTable && !c.options.firstGeneration) {
     for (int width = 9; width <= 12; ++width) EXPECT_GT(stats.widths[width], 0u) << width << " bits";
   }
 }

@@ -1,0 +1,82 @@
+// The CrunchDecoder alone, from an in-memory member to a sink that only
+// counts, in bytes of output a second (SetBytesProcessed): 4,000,000 bytes
+// of text and of binary, crunched by the tests' cruncher as 2.x and 1.x.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+#include "bench_text.h"
+#include "codec/crunch_decoder.h"
+#include "codec/lz_header.h"
+#include "support/bytes.h"
+#include "support/cruncher.h"
+
+namespace {
+
+using zobrix::testing::Bytes;
+using zobrix::testing::CrunchOptions;
+
+constexpr std::size_t kCrunchedSize = 4'000'000;
+
+CrunchOptions generation(bool first) {
+  CrunchOptions options;
+  options.firstGeneration = first;
+  return options;
+}
+
+struct CrunchInputs {
+  Bytes text = zobrix::bench::sampleText(kCrunchedSize, 1);
+  Bytes binary = zobrix::bench::sampleBinary(kCrunchedSize, 4);
+  Bytes newText = zobrix::testing::crunch(text, generation(false));
+  Bytes newBinary = zobrix::testing::crunch(binary, generation(false));
+  Bytes oldText = zobrix::testing::crunch(text, generation(true));
+  Bytes oldBinary = zobrix::testing::crunch(binary, generation(true));
+};
+
+const CrunchInputs& crunchInputs() {
+  static const CrunchInputs made;
+  return made;
+}
+
+struct CountingSink {
+  std::uint64_t count = 0;
+  void emitByte(std::uint8_t) { ++count; }
+};
+
+void decodeCrunched(benchmark::State& state, const Bytes& file, std::size_t expected) {
+  auto decoder = std::make_unique<zobrix::codec::CrunchDecoder>();
+  for (auto _ : state) {
+    zobrix::codec::MemorySource source{file.data() + 2, file.data() + file.size()};
+    zobrix::codec::LzHeader header;
+    zobrix::codec::readLzHeader(zobrix::codec::Family::crunched, source, header);
+    CountingSink sink;
+    auto ending = decoder->run(header.method(), header.checksumPresent(), source, sink);
+    if (ending != zobrix::codec::Ending::ok || sink.count != expected) throw std::runtime_error("bad decode");
+    benchmark::DoNotOptimize(sink.count);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * expected));
+  state.counters["ratio"] = static_cast<double>(file.size()) / static_cast<double>(expected);
+}
+
+void BM_Crunch2Text(benchmark::State& state) {
+  decodeCrunched(state, crunchInputs().newText, crunchInputs().text.size());
+}
+void BM_Crunch2Binary(benchmark::State& state) {
+  decodeCrunched(state, crunchInputs().newBinary, crunchInputs().binary.size());
+}
+void BM_Crunch1Text(benchmark::State& state) {
+  decodeCrunched(state, crunchInputs().oldText, crunchInputs().text.size());
+}
+void BM_Crunch1Binary(benchmark::State& state) {
+  decodeCrunched(state, crunchInputs().oldBinary, crunchInputs().binary.size());
+}
+
+BENCHMARK(BM_Crunch2Text)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crunch2Binary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crunch1Text)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crunch1Binary)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,90 @@
+// Arbitrary bytes as a crunched member: the header reader, then the
+// crunched decoder of either generation. An input that opens with the
+// crunched or CrLZH marks is a whole member (as the seeds are): its header
+// says the generation, and the input's length whether the source shows its
+// buffered bytes. Any other input's first byte chooses the generation, the
+// checksum and the source, and the rest is the coded data. Nothing may
+// crash, hang or read past the end.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "codec/crunch_decoder.h"
+#include "codec/lz_header.h"
+#include "codec/magic.h"
+
+namespace {
+
+using namespace zobrix::codec;
+
+// Fails loudly on a read after the end was reported.
+struct EndGuardedSource {
+  const std::uint8_t* next;
+  const std::uint8_t* end;
+  bool toldEnd = false;
+
+  bool nextByte(std::uint8_t& byte) {
+    if (toldEnd) std::abort();
+    if (next == end) {
+      toldEnd = true;
+      return false;
+    }
+    byte = *next++;
+    return true;
+  }
+};
+
+struct BufferedGuardedSource : EndGuardedSource {
+  const std::uint8_t* buffered(std::size_t& count) const {
+    count = static_cast<std::size_t>(end - next);
+    return next;
+  }
+  void skipBuffered(std::size_t count) { next += count; }
+};
+
+struct CountingSink {
+  std::uint64_t count = 0;
+  void emitByte(std::uint8_t) { ++count; }
+};
+
+template <class In>
+void decodeMember(Family family, In source, CrunchDecoder& decoder) {
+  LzHeader header;
+  if (readLzHeader(family, source, header) != HeaderRead::complete) return;
+  // A CrLZH header's generation stands for the same crunched one.
+  const bool first = header.method() == Method::crunched1 || header.method() == Method::crlzh1;
+  CountingSink sink;
+  decoder.run(first ? Method::crunched1 : Method::crunched2, header.checksumPresent(), source, sink);
+}
+
+template <class In>
+void decodeCodes(Method method, bool checksum, In source, CrunchDecoder& decoder) {
+  CountingSink sink;
+  decoder.run(method, checksum, source, sink);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  static auto decoder = std::make_unique<CrunchDecoder>();
+  const Family family = size >= 2 ? identify(data[0], data[1]) : Family::stored;
+  if (family == Family::crunched || family == Family::crlzh) {
+    if (size % 2 == 0) {
+      decodeMember(family, BufferedGuardedSource{{data + 2, data + size}}, *decoder);
+    } else {
+      decodeMember(family, EndGuardedSource{data + 2, data + size}, *decoder);
+    }
+    return 0;
+  }
+  const std::uint8_t choice = data[0];
+  const Method method = (choice & 1) != 0 ? Method::crunched1 : Method::crunched2;
+  const bool checksum = (choice & 2) != 0;
+  if ((choice & 4) != 0) {
+    decodeCodes(method, checksum, BufferedGuardedSource{{data + 1, data + size}}, *decoder);
+  } else {
+    decodeCodes(method, checksum, EndGuardedSource{data + 1, data + size}, *decoder);
+  }
+  return 0;
+}
