@@ -13,12 +13,16 @@
 //    never yet used as a code, found through a 5,003-slot hash table that
 //    is kept exactly as the encoder kept it.
 //
-// Guarantees: memory is this struct, sized by the format (tables of 4,096
-// entries and 5,003 slots), never by the member; nothing is allocated. The
-// decoder takes bytes through the Source only when a code or the checksum
-// needs them, and none once the Source has said it has no more (bytes a
-// BufferedSource already holds may be taken early). A code that names
-// nothing the table holds is `corrupt`, never undefined behaviour.
+// Guarantees: memory is this struct (about 120 KiB), sized by the format
+// (tables of 4,096 entries and 5,003 slots), never by the member; nothing
+// is allocated. The decoder takes bytes through the Source only when a
+// code or the checksum needs them, and none once the Source has said it
+// has no more (bytes a BufferedSource already holds may be taken early).
+// Strings reach the sink in batches, but every one decoded is handed over
+// before the Source is asked for a byte and before run returns: at each
+// read, the sink has had what a string-at-a-time decoder would have given
+// it. A code that names nothing the table holds is `corrupt`, never
+// undefined behaviour. The caller owns the struct; run starts it afresh.
 #pragma once
 
 #include <algorithm>
@@ -60,8 +64,11 @@ struct CrunchDecoder {
   // While the table is full no slot changes and no entry loses its
   // referenced flag, so the slots a walk has passed never stop it again.
   std::array<std::uint16_t, kCrunchEntries + 1> reuseResume{};
-  // A string being handed out, built from its end.
-  std::array<std::uint8_t, kCrunchEntries> spelled{};
+  // Strings spelled and not yet handed to the sink: they go out in one
+  // loop, before any byte is asked of the source and before the end.
+  static constexpr std::size_t kPendingFlush = 4096;
+  std::array<std::uint8_t, kPendingFlush + kCrunchEntries + kKeptBytes> pending{};
+  std::size_t pendingCount = 0;
 
   // Decodes a member from just after its header to the end of its
   // checksum (when the header says one follows: otherwise the end code is
@@ -69,6 +76,7 @@ struct CrunchDecoder {
   template <Source In, Sink Out>
   Ending run(Method method, bool checksumPresent, In& source, Out& sink) {
     if (method != Method::crunched1 && method != Method::crunched2) return Ending::corrupt;
+    pendingCount = 0;
     SummingSink<Out> summed{sink};
     Rle90<SummingSink<Out>> expanded(summed);
     BitReader<BitOrder::highFirst, In> bits(source);
@@ -139,8 +147,13 @@ struct CrunchDecoder {
     spell(static_cast<std::uint16_t>(code), out);
     auto last = static_cast<std::uint16_t>(code);
     for (;;) {
-      if (!bits.take(kOldWidth, code)) return Ending::endsEarly;
-      if (code == kOldEnd) return Ending::ok;
+      if (!bits.haveBuffered(kOldWidth)) {
+        flush(out);
+        if (!bits.need(kOldWidth)) return Ending::endsEarly;
+      }
+      code = bits.peek(kOldWidth);
+      bits.drop(kOldWidth);
+      if (code == kOldEnd) return flushed(out, Ending::ok);
       auto entry = static_cast<std::uint16_t>(code);
       if (length[entry] != 0) {
         if (strings < kOldMaxStrings) {
@@ -149,9 +162,9 @@ struct CrunchDecoder {
         }
       } else {
         // Not yet defined: it can only be the string this step adds.
-        if (strings >= kOldMaxStrings) return Ending::corrupt;
+        if (strings >= kOldMaxStrings) return flushed(out, Ending::corrupt);
         OldPlace place = oldPlace(last, firstByte(last));
-        if (place.slot != entry) return Ending::corrupt;
+        if (place.slot != entry) return flushed(out, Ending::corrupt);
         oldAdd(place, last, firstByte(last));
         ++strings;
       }
@@ -238,10 +251,13 @@ struct CrunchDecoder {
     NewState state;
     newStart(state);
     for (;;) {
-      if (!bits.need(state.width)) return Ending::endsEarly;
+      if (!bits.haveBuffered(state.width)) {
+        flush(out);
+        if (!bits.need(state.width)) return Ending::endsEarly;
+      }
       auto code = static_cast<std::uint16_t>(bits.peek(state.width));
       bits.drop(state.width);
-      if (code == kNewEnd) return Ending::ok;
+      if (code == kNewEnd) return flushed(out, Ending::ok);
       if (code == kNewReset) {
         newStart(state);
         continue;
@@ -250,7 +266,7 @@ struct CrunchDecoder {
       const bool full = state.nextFree == kCrunchEntries;
       if (!full && code >= state.nextFree) {
         // Only the entry about to be added may come before it is defined.
-        if (code != state.nextFree || state.last == kNoCode) return Ending::corrupt;
+        if (code != state.nextFree || state.last == kNoCode) return flushed(out, Ending::corrupt);
         newAdd(state, state.last, firstByte(state.last));
         state.inhibit = true;
       }
@@ -294,19 +310,27 @@ struct CrunchDecoder {
   template <class Out>
   void spell(std::uint16_t entry, Out& out) {
     const std::uint16_t count = length[entry];
-    if (count <= kKeptBytes) {
-      const std::uint8_t* bytes = kept[entry].data();
-      for (std::uint16_t i = 0; i < count; ++i) out.emitByte(bytes[i]);
-      return;
-    }
-    std::uint8_t* const begin = spelled.data();
-    std::uint8_t* at = begin + count;
-    while (length[entry] > kKeptBytes) {
-      *--at = suffix[entry];
-      entry = predecessor[entry];
+    std::uint8_t* const begin = pending.data() + pendingCount;
+    pendingCount += count;
+    if (count > kKeptBytes) {
+      std::uint8_t* at = begin + count;
+      while (length[entry] > kKeptBytes) {
+        *--at = suffix[entry];
+        entry = predecessor[entry];
+      }
     }
     std::copy(kept[entry].begin(), kept[entry].end(), begin);
-    for (std::uint16_t i = 0; i < count; ++i) out.emitByte(begin[i]);
+    if (pendingCount >= kPendingFlush) flush(out);
+  }
+  template <class Out>
+  void flush(Out& out) {
+    for (std::size_t i = 0; i < pendingCount; ++i) out.emitByte(pending[i]);
+    pendingCount = 0;
+  }
+  template <class Out>
+  Ending flushed(Out& out, Ending ending) {
+    flush(out);
+    return ending;
   }
 };
 

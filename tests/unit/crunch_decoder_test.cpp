@@ -345,6 +345,52 @@ TEST_P(CrunchHandMade, GivesItsEndingAndBytes) {
 INSTANTIATE_TEST_SUITE_P(Cases, CrunchHandMade, ::testing::ValuesIn(handCases()),
                          [](const ::testing::TestParamInfo<HandCase>& info) { return info.param.name; });
 
+// The decoder hands strings to its sink in batches, but never holds one
+// back while it asks the source for a byte: a source that ends the member
+// by throwing (as the interactive walk's does) finds every byte of every
+// code before it already given out.
+struct ThrowingAtEnd {};
+
+template <bool Buffered>
+struct WatchingSource : StrictSource<Buffered> {
+  const codec::CrunchDecoder* decoder = nullptr;
+  std::size_t heldAtRead = 0;  // reads made while decoded bytes were held back
+
+  using StrictSource<Buffered>::StrictSource;
+  bool nextByte(std::uint8_t& byte) {
+    if (decoder->pendingCount != 0) ++heldAtRead;
+    if (this->position == this->data.size()) throw ThrowingAtEnd{};
+    return StrictSource<Buffered>::nextByte(byte);
+  }
+};
+
+template <bool Buffered>
+void expectNothingHeldBack(const Bytes& file, const Bytes& data) {
+  const Bytes rest(file.begin() + 2, file.end() - 3);  // the checksum and the end code's byte cut off
+  WatchingSource<Buffered> source(rest);
+  auto decoder = std::make_unique<codec::CrunchDecoder>();
+  source.decoder = decoder.get();
+  codec::LzHeader header;
+  ASSERT_EQ(codec::readLzHeader(codec::Family::crunched, source, header), codec::HeaderRead::complete);
+  VectorSink sink;
+  EXPECT_THROW(decoder->run(header.method(), true, source, sink), ThrowingAtEnd);
+  EXPECT_EQ(source.heldAtRead, 0u);
+  // Every code but the last one or two was whole: their bytes are all out.
+  EXPECT_GT(sink.out.size() + 2 * 4096, data.size());
+  EXPECT_TRUE(std::equal(sink.out.begin(), sink.out.end(), data.begin()));
+}
+
+TEST(CrunchDecoder, NoDecodedByteIsHeldBackWhenTheSourceIsAskedForOne) {
+  const Bytes data = wordsText(200000, 21);
+  for (bool first : {false, true}) {
+    CrunchOptions options;
+    options.firstGeneration = first;
+    const Bytes file = crunch(data, options);
+    expectNothingHeldBack<false>(file, data);
+    expectNothingHeldBack<true>(file, data);
+  }
+}
+
 TEST(CrunchDecoder, WithoutAChecksumTheEndCodeEndsItAndNothingMoreIsRead) {
   Bytes file = concat({crunchHeader("HAND.TXT", 0x20, 1), packCodes({{'A', 9}, {kCrEnd, 9}})});
   const Decoded decoded = decodeBytewise(concat({file, toBytes("more")}));
