@@ -5,6 +5,10 @@
 #   E   of a member squeezed from 4,000,000 bytes of text   vs  unar
 #   V   of an 8,000,000-byte text member, stdout to a pipe  vs  cat
 #   Q   of that member                                      vs  cp
+#   -x  of a crunched 2.x file of 4,000,000 bytes of text    vs  unar
+#   -x  of a CrLZH 2.x file of 4,000,000 bytes of text       vs  unar
+#   -x  of a library holding both                           vs  unar on the
+#                                                               two files
 #
 # and the peak resident memory of each of our runs, of a walk over a
 # 65,535-record directory and of extracting every member of a library as
@@ -69,7 +73,7 @@ echo
 
 in=$work/in
 out=$work/out
-mkdir -p "$in/unar" "$out"/{e-ours,e-unar,q-ours,q-cp,wide,huge}
+mkdir -p "$in/unar" "$out"/{e-ours,e-unar,q-ours,q-cp,wide,huge,x-cr-ours,x-cr-unar,x-lz-ours,x-lz-unar,x-both-ours,x-both-unar}
 "$build/bench/make_bench_inputs" "$in"
 
 # unar reads one byte beyond the one holding the end-of-data code on some
@@ -108,6 +112,20 @@ rm -f "$out/v.txt"
 ZOBRIX_DRIVE_A=$out/q-ours "$zobrix" "$in/BIG.LBR" <"$in/keys.Q" >/dev/null
 cmp -s "$out/q-ours/BIG.TXT" "$in/BIG.TXT" || fail "Q did not copy the 8,000,000 bytes"
 
+# -x replaces what the run before it wrote (-f); unar likewise (-f).
+"$zobrix" -x -f -d "$out/x-cr-ours" "$in/CRUNCH4M.TZT" >/dev/null
+cmp -s "$out/x-cr-ours/CRUNCH4M.TXT" "$in/CRUNCH4M.TXT" || fail "-x did not decode the crunched file"
+unar -q -f -D -o "$out/x-cr-unar" "$in/CRUNCH4M.TZT" >/dev/null
+cmp -s "$out/x-cr-unar/CRUNCH4M.TXT" "$in/CRUNCH4M.TXT" || fail "unar did not decode the crunched file"
+"$zobrix" -x -f -d "$out/x-lz-ours" "$in/CRLZH4M.TYT" >/dev/null
+cmp -s "$out/x-lz-ours/CRLZH4M.TXT" "$in/CRLZH4M.TXT" || fail "-x did not decode the CrLZH file"
+unar -q -f -D -o "$out/x-lz-unar" "$in/CRLZH4M.TYT" >/dev/null
+cmp -s "$out/x-lz-unar/CRLZH4M.TXT" "$in/CRLZH4M.TXT" || fail "unar did not decode the CrLZH file"
+"$zobrix" -x -f -d "$out/x-both-ours" "$in/BOTH.LBR" >/dev/null
+for name in CRUNCH4M CRLZH4M; do
+  cmp -s "$out/x-both-ours/$name.TXT" "$in/$name.TXT" || fail "-x of BOTH.LBR did not decode $name"
+done
+
 # --- Times ------------------------------------------------------------------
 q() { printf '%q' "$1"; }
 e_ours="ZOBRIX_DRIVE_A=$(q "$out/e-ours") $(q "$zobrix") $(q "$in/SQ.LBR") < $(q "$in/keys.E") > /dev/null"
@@ -116,11 +134,21 @@ v_ours="$(q "$zobrix") $(q "$in/BIG.LBR") < $(q "$in/keys.V") | cat > /dev/null"
 v_peer="cat $(q "$in/BIG.TXT") | cat > /dev/null"
 q_ours="ZOBRIX_DRIVE_A=$(q "$out/q-ours") $(q "$zobrix") $(q "$in/BIG.LBR") < $(q "$in/keys.Q") > /dev/null"
 q_peer="cp $(q "$in/BIG.TXT") $(q "$out/q-cp/BIG.TXT")"
+xcr_ours="$(q "$zobrix") -x -f -d $(q "$out/x-cr-ours") $(q "$in/CRUNCH4M.TZT") > /dev/null"
+xcr_peer="unar -q -f -D -o $(q "$out/x-cr-unar") $(q "$in/CRUNCH4M.TZT") > /dev/null"
+xlz_ours="$(q "$zobrix") -x -f -d $(q "$out/x-lz-ours") $(q "$in/CRLZH4M.TYT") > /dev/null"
+xlz_peer="unar -q -f -D -o $(q "$out/x-lz-unar") $(q "$in/CRLZH4M.TYT") > /dev/null"
+xboth_ours="$(q "$zobrix") -x -f -d $(q "$out/x-both-ours") $(q "$in/BOTH.LBR") > /dev/null"
+xboth_peer="unar -q -f -D -o $(q "$out/x-both-unar") $(q "$in/CRUNCH4M.TZT") > /dev/null;"
+xboth_peer+=" unar -q -f -D -o $(q "$out/x-both-unar") $(q "$in/CRLZH4M.TYT") > /dev/null"
 
 hyperfine --warmup 3 --runs "$runs" --style basic --export-csv "$work/times.csv" \
   -n "E ours" "$e_ours" -n "E unar" "$e_peer" \
   -n "V ours" "$v_ours" -n "V cat" "$v_peer" \
-  -n "Q ours" "$q_ours" -n "Q cp" "$q_peer"
+  -n "Q ours" "$q_ours" -n "Q cp" "$q_peer" \
+  -n "x crunched ours" "$xcr_ours" -n "x crunched unar" "$xcr_peer" \
+  -n "x crlzh ours" "$xlz_ours" -n "x crlzh unar" "$xlz_peer" \
+  -n "x both ours" "$xboth_ours" -n "x both unar" "$xboth_peer"
 echo
 
 # --- Peak resident memory ---------------------------------------------------
@@ -135,6 +163,11 @@ rss v-ours "$zobrix" "$in/BIG.LBR" <"$in/keys.V" | cat >/dev/null
 rss v-peer cat "$in/BIG.TXT" | cat >/dev/null
 rss q-ours env ZOBRIX_DRIVE_A="$out/q-ours" "$zobrix" "$in/BIG.LBR" <"$in/keys.Q" >/dev/null
 rss q-peer cp "$in/BIG.TXT" "$out/q-cp/BIG.TXT"
+rss xcr-ours "$zobrix" -x -f -d "$out/x-cr-ours" "$in/CRUNCH4M.TZT" >/dev/null
+rss xcr-peer unar -q -f -D -o "$out/x-cr-unar" "$in/CRUNCH4M.TZT" >/dev/null
+rss xlz-ours "$zobrix" -x -f -d "$out/x-lz-ours" "$in/CRLZH4M.TYT" >/dev/null
+rss xlz-peer unar -q -f -D -o "$out/x-lz-unar" "$in/CRLZH4M.TYT" >/dev/null
+rss xboth-ours "$zobrix" -x -f -d "$out/x-both-ours" "$in/BOTH.LBR" >/dev/null
 rss wide "$zobrix" "$in/WIDE.LBR" <"$in/keys.V" >"$out/wide.txt"
 grep -q 'The one member of a wide directory' "$out/wide.txt" || fail "the walk over WIDE.LBR did not reach its member"
 rss huge env ZOBRIX_DRIVE_A="$out/huge" "$zobrix" "$in/HUGE.LBR" <"$in/keys.huge" >/dev/null
@@ -147,26 +180,40 @@ kib() { tail -1 "$work/rss.$1"; }
 {
   echo "ZOBRIX against peers, median of $runs runs each (hyperfine; shell start-up subtracted)"
   echo
-  printf '%-30s %10s %10s %10s %10s  %s\n' case "ours (ms)" "peer (ms)" ours/peer target met
+  printf '%-36s %10s %10s %10s %10s  %s\n' case "ours (ms)" "peer (ms)" ours/peer target met
   for row in "E squeezed 4,000,000 B|E ours|E unar|unar|0.1" \
              "V 8,000,000 B to a pipe|V ours|V cat|cat|3" \
-             "Q 8,000,000 B|Q ours|Q cp|cp|2"; do
+             "Q 8,000,000 B|Q ours|Q cp|cp|2" \
+             "-x crunched 2.x 4,000,000 B|x crunched ours|x crunched unar|unar|0.333" \
+             "-x CrLZH 2.x 4,000,000 B|x crlzh ours|x crlzh unar|unar|0.333" \
+             "-x library of both|x both ours|x both unar|unar|-"; do
     IFS='|' read -r label ours peer peer_name limit <<<"$row"
     o=$(median "$ours")
     p=$(median "$peer")
     awk -v label="$label vs $peer_name" -v o="$o" -v p="$p" -v limit="$limit" 'BEGIN {
       ratio = o / p
-      printf "%-30s %10.1f %10.1f %10.3f %10s  %s\n", label, o, p, ratio, "<= " limit, ratio <= limit ? "yes" : "NO"
+      if (limit == "-") printf "%-36s %10.1f %10.1f %10.3f %10s  %s\n", label, o, p, ratio, "-", "-"
+      else printf "%-36s %10.1f %10.1f %10.3f %10s  %s\n", label, o, p, ratio, "<= " limit, ratio <= limit ? "yes" : "NO"
     }'
   done
   awk -v o="$(median "E ours")" -v p="$(median "E unar")" \
     'BEGIN { printf "(E: unar takes %.1fx as long as ZOBRIX; target at least 10x)\n", p / o }'
+  for row in "the crunched file|x crunched ours|x crunched unar|; target at least 3x" \
+             "the CrLZH file|x crlzh ours|x crlzh unar|; target at least 3x" \
+             "the library of both (unar: the two files)|x both ours|x both unar|"; do
+    IFS='|' read -r label ours peer target <<<"$row"
+    awk -v label="$label" -v o="$(median "$ours")" -v p="$(median "$peer")" -v target="$target" \
+      'BEGIN { printf "(-x of %s: unar takes %.1fx as long as ZOBRIX%s)\n", label, p / o, target }'
+  done
   echo
   echo "Peak resident memory (KiB; target <= 4096 for any library)"
   printf '%-44s %8s %8s  %s\n' run ours peer met
   for row in "E of the squeezed member (peer unar)|e-ours|e-peer" \
              "V to a pipe (peer cat)|v-ours|v-peer" \
              "Q (peer cp)|q-ours|q-peer" \
+             "-x of the crunched file (peer unar)|xcr-ours|xcr-peer" \
+             "-x of the CrLZH file (peer unar)|xlz-ours|xlz-peer" \
+             "-x of the library of both|xboth-ours|" \
              "walk of a 65,535-record directory, V|wide|" \
              "E of all 1,001 members of an 8 MiB library|huge|"; do
     IFS='|' read -r label ours peer <<<"$row"

@@ -1,5 +1,5 @@
 // Writes the inputs of bench/compare.sh into one folder, made with the
-// project's own fixture writer and test squeezer:
+// project's own fixture writer and test encoders:
 //
 //   TEXT4M.TXT  4,000,000 bytes of text
 //   TEXT4M.TQT  that text squeezed, as a standalone file
@@ -10,6 +10,13 @@
 //               deleted entries but one small member at the end of the walk
 //   HUGE.LBR    1,001 members in 65,535 records (8 MiB), the most a
 //               library's 16-bit record numbers reach
+//   CRUNCH4M.TXT, CRUNCH4M.TZT
+//               4,000,000 bytes of text, and that text crunched (2.x) as a
+//               standalone file
+//   CRLZH4M.TXT, CRLZH4M.TYT
+//               another 4,000,000 bytes of text, and that text in CrLZH
+//               2.x as a standalone file
+//   BOTH.LBR    a library holding CRUNCH4M.TZT and CRLZH4M.TYT
 //
 // Usage: make_bench_inputs FOLDER
 #include <cstddef>
@@ -21,6 +28,8 @@
 
 #include "bench_text.h"
 #include "support/bytes.h"
+#include "support/crlzh_encoder.h"
+#include "support/cruncher.h"
 #include "support/lbr_writer.h"
 #include "support/squeezer.h"
 
@@ -31,6 +40,7 @@ using zobrix::testing::LbrEntry;
 using zobrix::testing::LbrWriter;
 
 constexpr std::size_t kSqueezedTextSize = 4'000'000;
+constexpr std::size_t kCompressedTextSize = 4'000'000;  // for crunched and CrLZH
 constexpr std::size_t kPlainTextSize = 8'000'000;
 constexpr std::uint16_t kMaxRecords = 65'535;  // record numbers are 16 bits
 constexpr int kHugeMembers = 1'000;
@@ -106,6 +116,19 @@ int main(int argc, char** argv) {
     Bytes big = zobrix::bench::sampleText(kPlainTextSize, 2);
     writeFile(path("BIG.TXT"), big);
     writeFile(path("BIG.LBR"), LbrWriter().member("BIG.TXT", big).build());
+
+    Bytes crunchText = zobrix::bench::sampleText(kCompressedTextSize, 4);
+    zobrix::testing::CrunchOptions crunchOptions;
+    crunchOptions.nameField = "CRUNCH4M.TXT";
+    Bytes crunched = zobrix::testing::crunch(crunchText, crunchOptions);
+    writeFile(path("CRUNCH4M.TXT"), crunchText);
+    writeFile(path("CRUNCH4M.TZT"), crunched);
+
+    Bytes crlzhText = zobrix::bench::sampleText(kCompressedTextSize, 5);
+    Bytes crlzh = zobrix::testing::crlzhFile(crlzhText, "CRLZH4M.TXT");
+    writeFile(path("CRLZH4M.TXT"), crlzhText);
+    writeFile(path("CRLZH4M.TYT"), crlzh);
+    writeFile(path("BOTH.LBR"), LbrWriter().member("CRUNCH4M.TZT", crunched).member("CRLZH4M.TYT", crlzh).build());
 
     writeFile(path("WIDE.LBR"), wideLibrary());
     writeFile(path("HUGE.LBR"), hugeLibrary());
