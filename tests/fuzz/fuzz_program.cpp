@@ -3,7 +3,7 @@
 // keys, the keys follow, and the rest is the library file.
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "support/fake_dos.h"
 
@@ -18,10 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t keyCount = data[0];
   if (size < 1 + keyCount) return 0;
   using zobrix::testing::Bytes;
-  zobrix::testing::FakeDos dos({"FUZZ"});
-  dos.keys.assign(data + 1, data + 1 + keyCount);
-  dos.putFile('A', "FUZZ.LBR", Bytes(data + 1 + keyCount, data + size));
+  zobrix::testing::FakeDos dos;
   dos.addDrive('B');
-  dos.run({kMenu, sizeof kMenu - 1});
+  std::string_view keys(reinterpret_cast<const char*>(data + 1), keyCount);
+  dos.runLibrary(Bytes(data + 1 + keyCount, data + size), keys, {kMenu, sizeof kMenu - 1});
   return 0;
 }

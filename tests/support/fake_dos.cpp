@@ -31,6 +31,12 @@ std::vector<std::string> FakeDos::fileNames(char letter) const {
 
 int FakeDos::run(MenuBlock menu) { return zobrix::runProgram(*this, menu); }
 
+int FakeDos::runLibrary(const Bytes& library, std::string_view keys, MenuBlock menu) {
+  putFile('A', "TEST.LBR", library);
+  this->keys.assign(keys.begin(), keys.end());
+  return run(menu);
+}
+
 bool FakeDos::takeBreak() {
   ++services;
   if (breakAtService && services == *breakAtService) breakPending_ = true;

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/program.h"
@@ -50,6 +51,9 @@ class FakeDos final : public DosServices, public ConsoleServices, public FileSer
 
   // Runs the program to its end; the exit status.
   int run(MenuBlock menu = MenuBlock());
+  // Puts the library on drive A as TEST.LBR (the name the default
+  // argument looks for), types the keys and runs the program to its end.
+  int runLibrary(const Bytes& library, std::string_view keys, MenuBlock menu = MenuBlock());
   std::string consoleText() const { return std::string(console.begin(), console.end()); }
 
   const ProgramSegmentPrefix& programSegmentPrefix() override { return psp_; }

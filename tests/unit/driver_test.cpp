@@ -42,11 +42,9 @@ struct DriverRun {
 // A session on TEST.LBR with the keys ? (at A) and X (at A again).
 DriverRun driverSession(std::optional<long> breakAt, const std::string& keys = "?X") {
   FakeDos fake;
-  fake.putFile('A', "TEST.LBR", driverLibrary());
-  fake.keys.assign(keys.begin(), keys.end());
   fake.breakAtService = breakAt;
   DriverRun run;
-  run.status = fake.run(kDriverMenu);
+  run.status = fake.runLibrary(driverLibrary(), keys, kDriverMenu);
   run.console = fake.consoleText();
   run.flushes = fake.flushes;
   run.services = fake.services;
@@ -81,10 +79,8 @@ TEST(DriverBanner, NamesConcurrentPcDosWhenVectorE0OffsetIsNonZeroElseMsDos) {
 
 TEST(DriverBanner, ConcurrentPcBannerStandsBeforeTheMenuToo) {
   FakeDos fake;
-  fake.putFile('A', "TEST.LBR", driverLibrary());
   fake.vectorE0 = 0x1234;
-  fake.keys = {'X'};
-  EXPECT_EQ(kExitNormal, fake.run(kDriverMenu));
+  EXPECT_EQ(kExitNormal, fake.runLibrary(driverLibrary(), "X", kDriverMenu));
   const std::string expected =
       banner("Concurrent PC ") + "\r\n" + kDriverMenuText + summaryLine(4, 1) + kDriverLineA + "X  ";
   EXPECT_TRUE(sameBytes(toBytes(expected), fake.console));
@@ -97,7 +93,7 @@ TEST(DriverExit, StatusTellsHowTheProgramEnded) {
   struct Ending {
     const char* name;
     std::vector<std::string> args;
-    std::optional<Bytes> library;  // TEST.LBR on drive A
+    Bytes library;  // TEST.LBR on drive A
     std::string keys;
     int status;
     std::string tail;  // how the console ends
@@ -115,9 +111,7 @@ TEST(DriverExit, StatusTellsHowTheProgramEnded) {
   for (const Ending& c : cases) {
     SCOPED_TRACE(c.name);
     FakeDos fake(c.args);
-    if (c.library) fake.putFile('A', "TEST.LBR", *c.library);
-    fake.keys.assign(c.keys.begin(), c.keys.end());
-    EXPECT_EQ(c.status, fake.run(kDriverMenu));
+    EXPECT_EQ(c.status, fake.runLibrary(c.library, c.keys, kDriverMenu));
     const std::string shown = fake.consoleText();
     ASSERT_GE(shown.size(), c.tail.size());
     EXPECT_TRUE(sameBytes(toBytes(c.tail), toBytes(shown.substr(shown.size() - c.tail.size()))));
@@ -126,10 +120,8 @@ TEST(DriverExit, StatusTellsHowTheProgramEnded) {
 
 TEST(DriverExit, LibraryThatCannotBeOpenedGivesOneLineWithNameAndReasonAndStatus1) {
   FakeDos fake;
-  fake.putFile('A', "TEST.LBR", driverLibrary());
   fake.openError = EACCES;
-  fake.keys = {'X'};
-  EXPECT_EQ(kExitNoLibrary, fake.run(kDriverMenu));
+  EXPECT_EQ(kExitNoLibrary, fake.runLibrary(driverLibrary(), "X", kDriverMenu));
 
   const std::string shown = fake.consoleText();
   const std::string header = banner() + "\r\n" + kDriverMenuText;
@@ -235,10 +227,8 @@ namespace {
 TEST(DriverDestinationBreak, ABreakWhileThePromptIsWrittenDropsTheCommand) {
   auto session = [](std::optional<long> breakAt) {
     FakeDos fake;
-    fake.putFile('A', "TEST.LBR", driverLibrary());
-    fake.keys = {'E', '\r', 'E', '\r', 'X'};
     fake.breakAtService = breakAt;
-    fake.run(kDriverMenu);
+    fake.runLibrary(driverLibrary(), "E\rE\rX", kDriverMenu);
     return fake;
   };
   FakeDos plain = session(std::nullopt);

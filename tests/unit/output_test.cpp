@@ -29,13 +29,6 @@ Bytes plainRecords(std::size_t records, std::uint32_t seed) {
   return bytes;
 }
 
-// Runs the program on a library TEST.LBR on drive A with the keys typed.
-void runOnLibrary(FakeDos& dos, const Bytes& library, std::string_view keys) {
-  dos.putFile('A', "TEST.LBR", library);
-  dos.keys.assign(keys.begin(), keys.end());
-  dos.run();
-}
-
 // The log without keyboard flushes and directory reads (at record 0).
 std::vector<std::string> memberActivity(const FakeDos& dos) {
   std::vector<std::string> out;
@@ -74,7 +67,7 @@ class OutputFileSinkWrites : public ::testing::TestWithParam<SinkCase> {};
 TEST_P(OutputFileSinkWrites, WritesOutEvery13823BytesAndTheRestAtTheEnd) {
   const Bytes data = randomBytes(GetParam().decoded, 11);
   FakeDos dos;
-  runOnLibrary(dos, LbrWriter().member("DATA.BQN", squeeze(data, "DATA.BIN")).build(), "E\r");
+  dos.runLibrary(LbrWriter().member("DATA.BQN", squeeze(data, "DATA.BIN")).build(), "E\r");
 
   std::vector<std::string> expected = {"create DATA.BIN"};
   expected.insert(expected.end(), GetParam().writes.begin(), GetParam().writes.end());
@@ -113,7 +106,7 @@ class OutputCopyRecords : public ::testing::TestWithParam<CopyCase> {};
 TEST_P(OutputCopyRecords, WritesEachChunkAsReadAndEndsWithDone) {
   const Bytes data = plainRecords(GetParam().records, 5);
   FakeDos dos;
-  runOnLibrary(dos, LbrWriter().member("COPY.DAT", data).build(), GetParam().keys);
+  dos.runLibrary(LbrWriter().member("COPY.DAT", data).build(), GetParam().keys);
 
   EXPECT_EQ(memberActivity(dos), GetParam().activity);
   EXPECT_TRUE(sameBytes(data, bytesOrEmpty(dos.file('A', "COPY.DAT"))));
@@ -153,7 +146,7 @@ TEST(OutputCopyRecordsEarlyEnd, LibraryEndingInsideTheMemberCopiesWhatExistsAndS
   // The library ends 50 bytes into the member's 151st record.
   const std::size_t held = 150 * kLbrRecordSize + 50;
   FakeDos dos;
-  runOnLibrary(dos, LbrWriter().member("COPY.DAT", data).truncateTo(kLbrRecordSize + held).build(), "Q\r");
+  dos.runLibrary(LbrWriter().member("COPY.DAT", data).truncateTo(kLbrRecordSize + held).build(), "Q\r");
 
   Bytes expected(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(held));
   expected.resize(151 * kLbrRecordSize, 0x00);  // the last record completed with zero bytes
@@ -194,7 +187,7 @@ TEST_P(OutputFailures, ReportTheFailureAndKeepWhatWasWritten) {
     dos.shortWrite = c.shortBytes;
   }
   const Bytes library = LbrWriter().member("FAIL.DAT", member).build();
-  runOnLibrary(dos, library, c.keys);
+  dos.runLibrary(library, c.keys);
 
   const Bytes line = toBytes(memberLine(1, "FAIL", "DAT", kilobytesOf(member.size())));
   const std::string head = std::string(1, c.keys[0]) + "  " + kDestinationPrompt;
@@ -239,13 +232,13 @@ TEST(OutputCopyReadFailure, FailedChunkReadSaysErrorReadingLibraryFile) {
   const Bytes data = plainRecords(217, 3);
   const Bytes library = LbrWriter().member("READ.DAT", data).build();
   FakeDos clean;
-  runOnLibrary(clean, library, "Q\r");
+  clean.runLibrary(library, "Q\r");
   const int secondChunk = readOrdinal(clean, "read 108@109");
   ASSERT_GT(secondChunk, 0);
 
   FakeDos dos;
   dos.failReadNumber = secondChunk;
-  runOnLibrary(dos, library, "Q\r");
+  dos.runLibrary(library, "Q\r");
   const Bytes line = toBytes(memberLine(1, "READ", "DAT", kilobytesOf(data.size())));
   EXPECT_TRUE(sameBytes(concat({line, toBytes("Q  " + kDestinationPrompt + "\r\n" + kReadFailed + "\r\n\r\n"), line}),
                         afterSummary(dos.console)));
@@ -258,13 +251,13 @@ TEST(OutputCopyReadFailure, FailedFirstChunkEndsQuietlyWithoutAFile) {
   const Bytes data = plainRecords(5, 3);
   const Bytes library = LbrWriter().member("READ.DAT", data).build();
   FakeDos clean;
-  runOnLibrary(clean, library, "Q\r");
+  clean.runLibrary(library, "Q\r");
   const int firstChunk = readOrdinal(clean, "read 5@1");
   ASSERT_GT(firstChunk, 0);
 
   FakeDos dos;
   dos.failReadNumber = firstChunk;
-  runOnLibrary(dos, library, "Q\r");
+  dos.runLibrary(library, "Q\r");
   const Bytes line = toBytes(memberLine(1, "READ", "DAT", 1));
   EXPECT_TRUE(
       sameBytes(concat({line, toBytes("Q  " + kDestinationPrompt + "\r\n\r\n\r\n"), line}), afterSummary(dos.console)));
@@ -308,7 +301,7 @@ TEST_P(OutputPager, PausesWhereTheLineFeedsSay) {
   const auto& [c, squeezed] = GetParam();
   const Bytes member = squeezed ? squeeze(c.text, "PAGE.TXT") : c.text;
   FakeDos dos;
-  runOnLibrary(dos, LbrWriter().member("PAGE.TXT", member).build(), "P" + c.pauseKeys + "X");
+  dos.runLibrary(LbrWriter().member("PAGE.TXT", member).build(), "P" + c.pauseKeys + "X");
   const Bytes line = toBytes(memberLine(1, "PAGE", "TXT", kilobytesOf(member.size())));
   const std::string start = squeezed ? "P  " + kUnsqueezing + "PAGE.TXT\r\n" : "P  \r\n\r\n";
   EXPECT_TRUE(sameBytes(concat({line, toBytes(start + kPagingNotice), c.shown, toBytes("\r\n"), line, toBytes("X  ")}),
@@ -377,7 +370,7 @@ TEST_P(OutputViewing, ShowsEveryByteBeforeTheFirstEndOfTextWithoutBit7) {
   const auto& [c, squeezed] = GetParam();
   const Bytes member = squeezed ? squeeze(c.text, "VIEW.TXT") : c.text;
   FakeDos dos;
-  runOnLibrary(dos, LbrWriter().member("VIEW.TXT", member).build(), "VX");
+  dos.runLibrary(LbrWriter().member("VIEW.TXT", member).build(), "VX");
   const Bytes line = toBytes(memberLine(1, "VIEW", "TXT", kilobytesOf(member.size())));
   const std::string start = squeezed ? "V  " + kUnsqueezing + "VIEW.TXT\r\n\r\n" : "V  \r\n\r\n";
   EXPECT_TRUE(sameBytes(concat({line, toBytes(start), c.shown, toBytes("\r\n"), line, toBytes("X  ")}),
@@ -424,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputViewing, ::testing::Combine(::testing::Val
 TEST(OutputPagerViewing, LineCounterStartsAgainForEveryOperation) {
   const Bytes text = numberedLines(15);
   FakeDos dos;
-  runOnLibrary(dos, LbrWriter().member("PAGE.TXT", text).build(), "PPX");
+  dos.runLibrary(LbrWriter().member("PAGE.TXT", text).build(), "PPX");
   const Bytes line = toBytes(memberLine(1, "PAGE", "TXT", kilobytesOf(text.size())));
   const Bytes view = concat({toBytes("P  \r\n\r\n" + kPagingNotice), text, toBytes("\r\n")});
   EXPECT_TRUE(sameBytes(concat({line, view, line, view, line, toBytes("X  ")}), afterSummary(dos.console)));
@@ -436,7 +429,7 @@ TEST(OutputPagerViewing, LineFeedsOfARepeatCountOneByOne) {
   const Bytes runs = repeatEncode(data);
   ASSERT_NE(std::find(runs.begin(), runs.end(), kSqRepeat), runs.end()) << "the line feeds must be a repeat";
   FakeDos dos;
-  runOnLibrary(dos, LbrWriter().member("RUNS.TQT", member).build(), "P\x18X");
+  dos.runLibrary(LbrWriter().member("RUNS.TQT", member).build(), "P\x18X");
   const Bytes line = toBytes(memberLine(1, "RUNS", "TQT", kilobytesOf(member.size())));
   EXPECT_TRUE(sameBytes(concat({line, toBytes("P  " + kUnsqueezing + "RUNS.TXT\r\n" + kPagingNotice), toBytes("top"),
                                 Bytes(20, '\n'), toBytes("\r\n\r\n"), line, toBytes("X  ")}),
@@ -445,7 +438,7 @@ TEST(OutputPagerViewing, LineFeedsOfARepeatCountOneByOne) {
 
 TEST(OutputPagerViewing, NoTypedAheadKeyIsDiscardedBeforeAPause) {
   FakeDos dos;
-  runOnLibrary(dos, LbrWriter().member("PAGE.TXT", kLines50).build(), "P\r\rX");
+  dos.runLibrary(LbrWriter().member("PAGE.TXT", kLines50).build(), "P\r\rX");
   const auto memberRead = std::find_if(
       dos.log.begin(), dos.log.end(), [](const std::string& e) { return e.starts_with("read ") && e.ends_with("@1"); });
   ASSERT_NE(memberRead, dos.log.end());
