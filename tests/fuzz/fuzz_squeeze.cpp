@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "codec/squeeze_decoder.h"
 #include "codec/squeezed_header.h"
@@ -14,14 +15,9 @@ namespace {
 
 using zobrix::codec::MemorySource;
 
-// A running digest of the bytes: enough to tell two outputs apart.
-struct DigestSink {
-  std::uint64_t digest = 0;
-  std::uint64_t count = 0;
-  void emitByte(std::uint8_t byte) {
-    digest = (digest ^ byte) * 0x100000001B3ull;
-    ++count;
-  }
+struct KeepingSink {
+  std::vector<std::uint8_t> bytes;
+  void emitByte(std::uint8_t byte) { bytes.push_back(byte); }
 };
 
 // A source with nothing buffered: every byte is a read.
@@ -29,10 +25,6 @@ struct UnbufferedSource {
   MemorySource inner;
   bool nextByte(std::uint8_t& byte) { return inner.nextByte(byte); }
 };
-
-bool same(const DigestSink& one, const DigestSink& other) {
-  return one.digest == other.digest && one.count == other.count;
-}
 
 }  // namespace
 
@@ -45,16 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   decoder.start();
 
   MemorySource tableSource{header.next, header.end};
-  DigestSink table;
+  KeepingSink table;
   const auto tableEnding = decoder.runVerified(tableSource, table, read.checksum);
   MemorySource referenceSource{header.next, header.end};
-  DigestSink reference;
+  KeepingSink reference;
   const auto referenceEnding = decoder.runReference(referenceSource, reference);
   UnbufferedSource unbufferedSource{{header.next, header.end}};
-  DigestSink unbuffered;
+  KeepingSink unbuffered;
   const auto unbufferedEnding = decoder.run(unbufferedSource, unbuffered);
 
-  if (!same(table, reference) || !same(unbuffered, reference)) std::abort();
+  if (table.bytes != reference.bytes || unbuffered.bytes != reference.bytes) std::abort();
   if (unbufferedEnding != referenceEnding || unbufferedSource.inner.next != referenceSource.next) std::abort();
   bool verifiedAlike = tableEnding == referenceEnding ||
                        (referenceEnding == zobrix::codec::Ending::ok && tableEnding == zobrix::codec::Ending::checksumBad);
