@@ -89,6 +89,9 @@ TEST_F(CrunchUnar, DecodesTheCruncherInEveryStateOfTheTable) {
       {"Empty", {}, {}},
       {"TextReusingEntries", textLike(300000, 1), {}},
       {"RandomReusingEntries", randomBytes(100000, 2), {}},
+      // A code counts as used before the search for the entry its new
+      // string takes; the other order decodes this one to other bytes.
+      {"RandomWhereTheOrderOfReuseMatters", randomBytes(100000, 4), {}},
       {"Pattern", pattern, {}},
       {"ResetWhenFull", textLike(200000, 3), resetWhenFull},
       {"ResetEvery1000Codes", textLike(100000, 4), resetOften},
