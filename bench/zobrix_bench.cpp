@@ -32,7 +32,7 @@
 #include "library/member_reader.h"
 #include "member/member_source.h"
 #include "platform/command_line.h"
-#include "platform/console_buffer.h"
+#include "platform/buffered_console.h"
 #include "platform/dos_services.h"
 #include "platform/terminal.h"
 #include "bench_text.h"
@@ -208,43 +208,25 @@ class CountingDevice final : public zobrix::ConsoleDevice {
   static constexpr std::size_t kKeptStart = 4096;
 };
 
-// The console half: the program's own console buffer feeding the counting
-// device, with the break test of PosixConsole.
-class BenchConsole final : public zobrix::ConsoleServices {
+// The console half: the program's own buffered console feeding the
+// counting device, with the break test of PosixConsole.
+class BenchConsole final : public zobrix::BufferedConsole {
  public:
-  BenchConsole(zobrix::BreakNotice& breaks, std::string_view keys) : breaks_(breaks), keys_(keys) {}
+  BenchConsole(zobrix::BreakNotice& breaks, std::string_view keys) : BufferedConsole(breaks, device), keys_(keys) {}
 
-  void characterOutput(std::uint8_t character) override {
-    noticeBreak();
-    buffer_.put(character);
-  }
-  void characterOutputRun(const std::uint8_t* characters, std::size_t count) override {
-    noticeBreak();
-    buffer_.append(characters, count);
-  }
-  void blockOutput(const std::uint8_t* data, std::size_t count) override {
-    noticeBreak();
-    buffer_.append(data, count);
-  }
   std::uint8_t directInput() override {
-    buffer_.flush();
+    flushOutput();
     if (keys_.empty()) throw zobrix::ProgramExit{0};
     auto key = static_cast<std::uint8_t>(keys_.front());
     keys_.remove_prefix(1);
     return key;
   }
   void flushKeyboard() override { noticeBreak(); }
-  void flushOutput() override { buffer_.flush(); }
-  void discardOutput() override { buffer_.discard(); }
 
   CountingDevice device;
 
  private:
-  void noticeBreak() { breaks_.notice(zobrix::terminal::breakSignal); }
-
-  zobrix::BreakNotice& breaks_;
   std::string_view keys_;
-  zobrix::ConsoleBuffer buffer_{device};
 };
 
 // The file half over one library image held in memory; a file write only

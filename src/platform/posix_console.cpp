@@ -19,7 +19,7 @@ constexpr std::uint8_t kLineEnd[] = {ascii::kCarriageReturn, ascii::kLineFeed};
 }  // namespace
 
 PosixConsole::PosixConsole(BreakNotice& breaks, ConsoleTranslation translation)
-    : breaks_(breaks), translation_(translation), terminal_(isatty(STDOUT_FILENO) == 1) {}
+    : BufferedConsole(breaks, *this), translation_(translation), terminal_(isatty(STDOUT_FILENO) == 1) {}
 
 void PosixConsole::writeOut(const std::uint8_t* data, std::size_t count) {
   if (translation_.caretControls || translation_.utf8) {
@@ -65,15 +65,15 @@ void PosixConsole::writeAll(const std::uint8_t* data, std::size_t count) {
 }
 
 void PosixConsole::discardOutput() {
-  buffer_.discard();
+  BufferedConsole::discardOutput();
   if (terminal_) tcflush(STDOUT_FILENO, TCOFLUSH);
 }
 
 void PosixConsole::finish() {
-  buffer_.flush();
-  if (terminal_ && !buffer_.atLineStart()) {
-    buffer_.append(kLineEnd, sizeof kLineEnd);
-    buffer_.flush();
+  flushOutput();
+  if (terminal_ && !buffer().atLineStart()) {
+    blockOutput(kLineEnd, sizeof kLineEnd);
+    flushOutput();
   }
 }
 

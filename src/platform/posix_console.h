@@ -6,9 +6,7 @@
 #include <cstdint>
 
 #include "platform/break_notice.h"
-#include "platform/console_buffer.h"
-#include "platform/console_services.h"
-#include "platform/terminal.h"
+#include "platform/buffered_console.h"
 
 namespace zobrix {
 
@@ -18,25 +16,13 @@ struct ConsoleTranslation {
   bool utf8 = false;           // spell code page 437 bytes in UTF-8
 };
 
-class PosixConsole final : public ConsoleServices, private ConsoleDevice {
+class PosixConsole final : public BufferedConsole, private ConsoleDevice {
  public:
   PosixConsole(BreakNotice& breaks, ConsoleTranslation translation);
 
-  void characterOutput(std::uint8_t character) override {
-    noticeBreak();
-    buffer_.put(character);
-  }
-  void characterOutputRun(const std::uint8_t* characters, std::size_t count) override {
-    noticeBreak();
-    buffer_.append(characters, count);
-  }
-  void blockOutput(const std::uint8_t* data, std::size_t count) override {
-    noticeBreak();
-    buffer_.append(data, count);
-  }
   std::uint8_t directInput() override;
   void flushKeyboard() override;
-  void flushOutput() override { buffer_.flush(); }
+  // On a terminal, what it holds but has not shown is dropped as well.
   void discardOutput() override;
 
   // The program's end: what the buffer holds written out, and on a
@@ -45,15 +31,12 @@ class PosixConsole final : public ConsoleServices, private ConsoleDevice {
   void finish();
 
  private:
-  void noticeBreak() { breaks_.notice(terminal::breakSignal); }
   void writeOut(const std::uint8_t* data, std::size_t count) override;
   void writeTranslated(const std::uint8_t* data, std::size_t count);
   void writeAll(const std::uint8_t* data, std::size_t count);
 
-  BreakNotice& breaks_;
   ConsoleTranslation translation_;
   bool terminal_;  // standard output is a terminal
-  ConsoleBuffer buffer_{*this};
 };
 
 }  // namespace zobrix

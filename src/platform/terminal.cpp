@@ -28,16 +28,21 @@ void restoreSettings() {
 
 void onInterrupt(int) { breakSignal = 1; }
 
+// The signal again, with its default action and not blocked.
+void raiseByDefault(int signal) {
+  std::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+}
+
 void onFatalSignal(int signal) { endBySignal(signal); }
 
 void onStop(int) {
   restoreSettings();
-  std::signal(SIGTSTP, SIG_DFL);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(SIGTSTP);
+  raiseByDefault(SIGTSTP);
   // Resumed: SIGCONT has been delivered.
   std::signal(SIGTSTP, onStop);
   applyKeyMode();
@@ -91,12 +96,7 @@ bool inKeyMode() { return keyModeActive != 0; }
 void endBySignal(int signal) {
   restoreSettings();
   keyModeActive = 0;
-  std::signal(signal, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
+  raiseByDefault(signal);
   _exit(kSignalStatusBase + signal);  // a signal whose default is not to end the program
 }
 
