@@ -78,8 +78,11 @@ void PosixConsole::finish() {
 }
 
 std::uint8_t PosixConsole::directInput() {
+  // A break from before the wait, or from while the screen catches up
+  // (the writes notice it), is a break; once all is shown, Ctrl-C is the
+  // key 0x03, however soon after the prompt it comes.
+  noticeBreak();
   flushOutput();
-  noticeBreak();  // a break from before the wait is a break, not a key
   for (;;) {
     // SIGINT stays blocked but for the wait itself, so that one arriving
     // during the wait ends it as the key 0x03, and none slips in unseen
