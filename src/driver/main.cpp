@@ -27,9 +27,8 @@ ConsoleTranslation consoleTranslation() {
 }
 
 int runWalk(const std::vector<std::string>& arguments, MenuBlock menu, WalkOptions options) {
-  (void)options;  // the walk decodes only squeezed members so far
   PosixDos dos(arguments, drivesFromEnvironment(), consoleTranslation());
-  return runProgram(dos, menu);
+  return runProgram(dos, menu, options);
 }
 
 }  // namespace

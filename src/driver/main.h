@@ -5,11 +5,6 @@
 
 namespace zobrix {
 
-// How the walk is to treat members.
-struct WalkOptions {
-  bool decodeAll = false;  // -D: crunched and CrLZH members are decoded too
-};
-
 // Runs the program on the POSIX platform with this build's menu: the
 // command line for scripts when the first argument begins with "-",
 // otherwise the interactive walk.

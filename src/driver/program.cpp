@@ -50,8 +50,9 @@ void showMenu(Program& program) {
 
 void exitProgram(Program& program, int status) { program.dos.terminate(status); }
 
-int runProgram(DosServices& dos, MenuBlock menu) {
+int runProgram(DosServices& dos, MenuBlock menu, WalkOptions options) {
   auto program = std::make_unique<Program>(dos, menu);
+  program->commands.decodeCompressed = options.decodeAll;
   try {
     startProgram(*program);
   } catch (const ProgramExit& exit) {

@@ -15,6 +15,11 @@ namespace zobrix {
 
 using MenuBlock = std::span<const std::uint8_t>;
 
+// How the walk is to treat members; fixed for the whole run.
+struct WalkOptions {
+  bool decodeAll = false;  // -D: crunched and CrLZH members are decoded too
+};
+
 // Where the walk stands (all counts unsigned 16-bit).
 struct WalkState {
   std::uint16_t memberNumber = 0;      // active entries met this pass, this one included
@@ -57,7 +62,7 @@ struct Program final : MemberEnding, BreakHandler {
 };
 
 // Runs the program from start-up to its end and gives the exit status.
-int runProgram(DosServices& dos, MenuBlock menu);
+int runProgram(DosServices& dos, MenuBlock menu, WalkOptions options = {});
 
 void showMenu(Program& program);
 [[noreturn]] void exitProgram(Program& program, int status);

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "codec/crlzh_decoder.h"
+#include "codec/crunch_decoder.h"
 #include "codec/squeeze_decoder.h"
 #include "console/console.h"
 #include "library/library.h"
@@ -35,9 +37,12 @@ struct MemberCommands {
   CommandFlags flags;
   OutputName outputName;
   bool destinationValid = false;  // the answer of the last destination prompt
+  bool decodeCompressed = false;  // set once at start: E, V and P decode crunched and CrLZH members too
   OutputFile output;
   Viewer viewer;
   codec::SqueezeDecoder decoder;
+  codec::CrunchDecoder crunchDecoder;
+  codec::CrlzhDecoder crlzhDecoder;
 };
 
 // Asks for the destination drive of E and Q, and records the answer.

@@ -1,5 +1,11 @@
 #include "member/member_operation.h"
 
+#include <span>
+#include <string>
+#include <vector>
+
+#include "codec/lz_header.h"
+#include "codec/magic.h"
 #include "codec/squeezed_header.h"
 #include "member/member_source.h"
 
@@ -34,6 +40,41 @@ template <class Destination>
   endDecoding(commands, commands.decoder.run(source, destination));
 }
 
+// What follows the end of crunched or CrLZH data. Either checksum a real
+// encoder writes ends an extraction with "DONE."; one that agrees with
+// neither is told only when extracting, once everything decoded has been
+// written out. A view ends silently.
+[[noreturn]] void endUncrunching(MemberCommands& commands, codec::Ending ending) {
+  const bool extracting = commands.flags.extracting;
+  switch (ending) {
+    case codec::Ending::ok:
+    case codec::Ending::okChecksumVariant:
+      if (extracting) commands.output.finishOutput();
+      break;
+    case codec::Ending::checksumBad:
+      if (extracting) {
+        commands.output.flushOutput();
+        commands.console.putText("Checksum error\r\n");
+      }
+      break;
+    case codec::Ending::corrupt:
+      commands.console.putText("Bad crunched data");
+      break;
+    case codec::Ending::endsEarly:  // never seen: the reader ends the operation first
+      break;
+  }
+  commands.ending.endMember();
+}
+
+template <class Destination>
+[[noreturn]] void uncrunchTo(MemberCommands& commands, const codec::LzHeader& header, Destination destination) {
+  MemberSource source{commands.library.reader};
+  const codec::Method method = header.method();
+  const bool checksum = header.checksumPresent();
+  endUncrunching(commands, codec::isCrlzh(method) ? commands.crlzhDecoder.run(method, checksum, source, destination)
+                                                  : commands.crunchDecoder.run(method, checksum, source, destination));
+}
+
 // Q: the member's records as stored, unexamined.
 [[noreturn]] void quickCopy(MemberCommands& commands) {
   MemberReader& reader = commands.library.reader;
@@ -43,8 +84,8 @@ template <class Destination>
   commands.output.copyRecords(reader, commands.outputName);
 }
 
-// The stored road: a member whose first two bytes are not the squeezed
-// marks, handed out again from its first byte.
+// The stored road: a member whose first two bytes are not the marks of a
+// member to decode, handed out again from its first byte.
 [[noreturn]] void sendAsStored(MemberCommands& commands) {
   MemberReader& reader = commands.library.reader;
   commands.console.newLine();
@@ -54,6 +95,34 @@ template <class Destination>
   commands.viewer.showMember(reader);
 }
 
+// A member with the crunched or CrLZH marks whose header names no known
+// generation takes the stored road. Its header may have run past the fill
+// it began in, and the reader can hand out again only the last two bytes
+// of a fill, so the member is started afresh and its marks read once more,
+// for the stored road to step back over as it always does.
+[[noreturn]] void restartAsStored(MemberCommands& commands, const DirectoryEntry& entry) {
+  MemberReader& reader = commands.library.reader;
+  reader.startMember(entry);
+  reader.getWord();
+  sendAsStored(commands);
+}
+
+// After the name on the member line, on both decoding roads: the line
+// ends, P shows the paging notice, and E creates the file under the name.
+void startDecodedOutput(MemberCommands& commands) {
+  Console& console = commands.console;
+  console.newLine();
+  if (commands.flags.paging) {
+    console.putText(kPagingNotice);
+  } else {
+    console.newLine();
+  }
+  if (commands.flags.extracting) {
+    commands.output.createOutputFile(commands.outputName);
+    commands.output.resetOutputBuffer();
+  }
+}
+
 [[noreturn]] void refuseTree(MemberCommands& commands) {
   commands.console.putText("No room for Huffman tree\r\n");
   commands.ending.endMember();
@@ -61,10 +130,11 @@ template <class Destination>
 
 // The squeezed road, from the field after the marks. The reader never
 // reports the data ending: the MemberReader ends the operation there.
-[[noreturn]] void unsqueeze(MemberCommands& commands, codec::SqueezedHeaderReader<MemberSource>& header) {
+[[noreturn]] void unsqueeze(MemberCommands& commands) {
   Console& console = commands.console;
-  const CommandFlags& flags = commands.flags;
   OutputName& outputName = commands.outputName;
+  MemberSource source{commands.library.reader};
+  codec::SqueezedHeaderReader<MemberSource> header(source);
 
   console.putText("  unsqueezing -> ");
   header.readChecksum();  // the walk does not check it
@@ -73,22 +143,52 @@ template <class Destination>
     outputName.appendStored(byte);
     console.putChar(byte);
   });
-  console.newLine();
-  if (flags.paging) {
-    console.putText(kPagingNotice);
-  } else {
-    console.newLine();
-  }
-  if (flags.extracting) {
-    commands.output.createOutputFile(outputName);
-    commands.output.resetOutputBuffer();
-  }
+  startDecodedOutput(commands);
 
   if (header.readNodeCount() == codec::SqueezedRead::treeTooLarge) refuseTree(commands);
   header.readTree(commands.decoder.tree);
   commands.decoder.start();
-  if (flags.extracting) decodeTo(commands, FileDestination{commands.output});
+  if (commands.flags.extracting) decodeTo(commands, FileDestination{commands.output});
   decodeTo(commands, ConsoleDestination{commands.viewer});
+}
+
+// Whether the name runs on past the bytes of the name field that the
+// header keeps (one more byte would change it): its last component is
+// then unknown, and no file is made of it.
+bool nameCutShort(const codec::LzHeader& header, const std::string& name) {
+  if (header.fieldLength <= header.keptLength) return false;
+  const std::span<const std::uint8_t> kept = header.nameBytes();
+  std::vector<std::uint8_t> longer(kept.begin(), kept.end());
+  longer.push_back('X');
+  return codec::parseNameField(longer).name != name;
+}
+
+// The crunched and CrLZH road, from the field after the marks. Nothing is
+// shown before the whole header is read, since a revision that names no
+// known generation makes the member one to handle as stored. The name is
+// the decoded one (bit 7 cleared, up to its end), shown whole; the file is
+// made under its last component, as for a squeezed member's stored name.
+[[noreturn]] void uncrunch(MemberCommands& commands, const DirectoryEntry& entry, codec::Family family) {
+  Console& console = commands.console;
+  OutputName& outputName = commands.outputName;
+  MemberSource source{commands.library.reader};
+  codec::LzHeader header;
+  codec::readLzHeader(family, source, header);  // the reader ends the operation if the data ends
+  if (header.method() == codec::Method::stored) restartAsStored(commands, entry);
+
+  const std::string name = header.nameField().name;
+  console.putText("  uncrunching -> ");
+  outputName.startStoredName();
+  for (char c : name) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    outputName.appendStored(byte);
+    console.putChar(byte);
+  }
+  if (nameCutShort(header, name)) outputName.tooLong = true;
+  startDecodedOutput(commands);
+
+  if (commands.flags.extracting) uncrunchTo(commands, header, FileDestination{commands.output});
+  uncrunchTo(commands, header, ConsoleDestination{commands.viewer});
 }
 
 }  // namespace
@@ -99,10 +199,12 @@ void runMember(MemberCommands& commands, const DirectoryEntry& entry) {
   commands.viewer.startOperation(commands.flags.paging);
   if (commands.flags.quick) quickCopy(commands);
 
-  MemberSource source{reader};
-  codec::SqueezedHeaderReader<MemberSource> header(source);
-  if (header.readMarks() != codec::SqueezedRead::ok) sendAsStored(commands);
-  unsqueeze(commands, header);
+  const std::uint8_t first = reader.getByte();
+  const codec::Family family = codec::identify(first, reader.getByte());
+  if (family == codec::Family::squeezed) unsqueeze(commands);
+  if (commands.decodeCompressed && (family == codec::Family::crunched || family == codec::Family::crlzh))
+    uncrunch(commands, entry, family);
+  sendAsStored(commands);
 }
 
 }  // namespace zobrix

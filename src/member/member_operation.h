@@ -1,7 +1,9 @@
 // The member operation that E, Q, V and P share: the member's records
-// copied as stored under Q; otherwise the two roads a member takes, as
-// stored when it does not begin with the squeezed marks, else through its
-// header and the SqueezedDecoder to a file or to the console.
+// copied as stored under Q; otherwise the roads a member takes, as stored
+// when it does not begin with the marks of a member to decode, else
+// through its header and its decoder to a file or to the console. The
+// squeezed road is always taken; the crunched and CrLZH one only when
+// the walk was started to decode them (MemberCommands::decodeCompressed).
 #pragma once
 
 #include "library/directory_entry.h"
