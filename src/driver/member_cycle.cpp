@@ -135,6 +135,9 @@ void presentMember(Program& program, const DirectoryEntry& entry) {
 }
 
 void dispatchCommand(Program& program, std::uint8_t key) {
+  // A break during the command drops what the console has not yet shown;
+  // the key's echo and everything before it are shown first.
+  program.dos.consoleServices().flushOutput();
   program.dos.setBreakHandler(&program);
   program.commands.flags.clear();
   if (const MemberCommand* member = findMemberCommand(key)) {
