@@ -29,7 +29,7 @@ std::vector<std::string> FakeDos::fileNames(char letter) const {
   return names;
 }
 
-int FakeDos::run(MenuBlock menu) { return zobrix::runProgram(*this, menu); }
+int FakeDos::run(MenuBlock menu) { return zobrix::runProgram(*this, menu, walkOptions); }
 
 int FakeDos::runLibrary(const Bytes& library, std::string_view keys, MenuBlock menu) {
   putFile('A', "TEST.LBR", library);

@@ -48,6 +48,8 @@ class FakeDos final : public DosServices, public ConsoleServices, public FileSer
   int flushes = 0;
   // The library's open fails with this host error number.
   int openError = 0;
+  // What the program is started with (-D and the like).
+  WalkOptions walkOptions;
 
   // Runs the program to its end; the exit status.
   int run(MenuBlock menu = MenuBlock());
