@@ -40,6 +40,20 @@ termios freshTerminalSettings() {
   return settings;
 }
 
+// How many bytes a terminal takes from its program while nobody reads it.
+std::size_t terminalCapacity() {
+  int master = -1;
+  int slave = -1;
+  std::size_t taken = 0;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return 0;
+  fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+  const std::string block(1024, 'a');
+  for (ssize_t done = 0; (done = write(slave, block.data(), block.size())) > 0;) taken += static_cast<std::size_t>(done);
+  close(master);
+  close(slave);
+  return taken;
+}
+
 bool inKeyMode(const termios& settings) {
   return (settings.c_lflag & (ICANON | ECHO)) == 0 && (settings.c_lflag & ISIG) != 0 &&
          (settings.c_iflag & ICRNL) == 0;
@@ -146,7 +160,10 @@ TEST_F(TerminalTest, CtrlCDuringAViewStopsTheOutputWithinAFewLines) {
   for (std::size_t at = after.find("A line of a long member"); at != std::string::npos;
        at = after.find("A line of a long member", at + 1))
     ++lines;
-  EXPECT_LT(lines, 200u) << "lines shown after the break";
+  // The kernel's share is at most what a terminal holds unread, measured
+  // here, since it differs between machines and with the load.
+  std::size_t lineLength = std::string("A line of a long member, number 40000\r\n").size();
+  EXPECT_LT(lines, terminalCapacity() / lineLength + 25) << "lines shown after the break";
   EXPECT_GT(atBreak, mark);
   session->type("x");
   EXPECT_EQ(0, session->wait());
@@ -197,6 +214,9 @@ TEST_F(TerminalTest, TheShellsPromptStartsOnALineOfItsOwn) {
 
 TEST_F(TerminalTest, CtrlCAtTheMemberPromptIsAKeyThatSkips) {
   auto session = start();
+  // A Ctrl-C that comes while the prompt is still going out is a break,
+  // which does nothing at a prompt; only one during the wait is a key.
+  ASSERT_TRUE(session->waitInKeyWait());
   std::size_t mark = session->output().size();
   session->type("\x03");
   ASSERT_TRUE(session->waitFor("    2. SMALL   .TXT", 5s, mark));

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,6 +184,22 @@ bool PtySession::waitStopped(std::chrono::milliseconds limit) {
       if (scanned == 1 && (state == 'T' || state == 't')) return true;
     }
     readOnce(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+bool PtySession::waitInKeyWait(std::chrono::milliseconds limit) {
+  auto deadline = Clock::now() + limit;
+  const std::string path = "/proc/" + std::to_string(program_) + "/syscall";
+  while (Clock::now() < deadline) {
+    // The first field is the number of the system call it is blocked in.
+    if (FILE* syscall = fopen(path.c_str(), "r")) {
+      long number = -1;
+      int scanned = fscanf(syscall, "%ld", &number);
+      fclose(syscall);
+      if (scanned == 1 && number == SYS_ppoll) return true;
+    }
+    readOnce(std::chrono::milliseconds(5));
   }
   return false;
 }
