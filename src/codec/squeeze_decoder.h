@@ -129,7 +129,7 @@ class SqueezeDecoder {
     int node = 0;
     if (bits.haveBuffered(kTableBits)) {
       const TableEntry& entry = table_[bits.peek(kTableBits)];
-      if (entry.length != 0) {
+      if (entry.length != 0) [[likely]] {
         bits.drop(entry.length);
         return entry.value;
       }
