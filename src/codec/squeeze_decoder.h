@@ -29,8 +29,8 @@
 
 namespace zobrix::codec {
 
-// The most nodes a tree may have: one for each of the 257 symbols. The
-// interactive walk has always accepted 257 and refused more.
+// The most nodes a tree may have: one for each of the 257 symbols. A
+// header that counts more is refused before its tree is read.
 constexpr std::uint16_t kMaxNodes = 257;
 constexpr std::int16_t kEndOfDataChild = -257;
 
@@ -110,9 +110,13 @@ class SqueezeDecoder {
     Rle90<Out> repeats(sink);
     for (;;) {
       int symbol = How == Walk::table ? decodeSymbol(bits) : decodeSymbolReference(bits);
-      if (symbol > kLastByte) return symbol == kEndOfData ? Ending::ok : symbol == kBadTree ? Ending::corrupt : Ending::endsEarly;
+      if (symbol > kLastByte) return endingAt(symbol);
       repeats.emitByte(static_cast<std::uint8_t>(symbol));
     }
+  }
+  static Ending endingAt(int symbol) {
+    if (symbol == kEndOfData) return Ending::ok;
+    return symbol == kBadTree ? Ending::corrupt : Ending::endsEarly;
   }
 
   // The code walk one bit at a time, from the root.
