@@ -72,17 +72,6 @@ TEST_F(CrunchUnar, DecodesTheCruncherInEveryStateOfTheTable) {
     Bytes data;
     CrunchOptions options;
   };
-  CrunchOptions resetWhenFull;
-  resetWhenFull.resetWhenFull = true;
-  CrunchOptions resetOften;
-  resetOften.resetEvery = 1000;
-  CrunchOptions definedOnly;
-  definedOnly.useNotYetDefined = false;
-  CrunchOptions oldDefinedOnly;
-  oldDefinedOnly.firstGeneration = true;
-  oldDefinedOnly.useNotYetDefined = false;
-  CrunchOptions fillers;
-  fillers.fillerEvery = 5;
   Bytes pattern;
   for (int i = 0; i < 200000; ++i) pattern.push_back(static_cast<std::uint8_t>("ab"[i % 2]));
   const Case cases[] = {
@@ -93,11 +82,11 @@ TEST_F(CrunchUnar, DecodesTheCruncherInEveryStateOfTheTable) {
       // string takes; the other order decodes this one to other bytes.
       {"RandomWhereTheOrderOfReuseMatters", randomBytes(100000, 4), {}},
       {"Pattern", pattern, {}},
-      {"ResetWhenFull", textLike(200000, 3), resetWhenFull},
-      {"ResetEvery1000Codes", textLike(100000, 4), resetOften},
-      {"OnlyDefinedCodes", textLike(100000, 5), definedOnly},
-      {"FillerCodes", textLike(100000, 6), fillers},
-      {"OldOnlyDefinedCodes", textLike(200000, 7), oldDefinedOnly},
+      {"ResetWhenFull", textLike(200000, 3), resetWhenFullOptions()},
+      {"ResetEvery1000Codes", textLike(100000, 4), resetEveryOptions(1000)},
+      {"OnlyDefinedCodes", textLike(100000, 5), definedOnlyOptions()},
+      {"FillerCodes", textLike(100000, 6), fillerEveryOptions(5)},
+      {"OldOnlyDefinedCodes", textLike(200000, 7), oldDefinedOnlyOptions()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

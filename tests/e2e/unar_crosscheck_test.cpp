@@ -16,6 +16,7 @@
 #include "support/bytes.h"
 #include "support/lbr_writer.h"
 #include "support/process_runner.h"
+#include "support/sample_text.h"
 #include "support/squeezer.h"
 #include "support/transcript.h"
 
@@ -24,29 +25,12 @@ namespace {
 
 constexpr const char* kCrossUnar = "/usr/bin/unar";
 
-// Lines of words, CR LF ended, the kind of text a library mostly holds.
 Bytes crossProse(std::size_t n, std::uint32_t seed) {
-  static const char* const kWords[] = {"member", "library", "the",  "of",    "squeezed", "record",
-                                       "CP/M",   "a",       "file", "to",    "DONE.",    "directory",
-                                       "and",    "in",      "is",   "\tTAB", "1986",     "Zandrovik"};
-  std::mt19937 gen(seed);
-  std::string text;
-  std::size_t column = 0;
-  while (text.size() < n) {
-    const std::string word = kWords[gen() % std::size(kWords)];
-    if (column + word.size() > 72) {
-      text += "\r\n";
-      column = 0;
-      if (gen() % 9 == 0) text += "\r\n";  // a paragraph
-    } else if (column > 0) {
-      text += ' ';
-      ++column;
-    }
-    text += word;
-    column += word.size();
-  }
-  text.resize(n);
-  return toBytes(text);
+  static const WordTextShape kShape{{"member", "library", "the", "of", "squeezed", "record", "CP/M", "a", "file", "to",
+                                     "DONE.", "directory", "and", "in", "is", "\tTAB", "1986", "Zandrovik"},
+                                    72,
+                                    9};
+  return wordText(kShape, n, seed);
 }
 
 Bytes crossLongRuns() {

@@ -58,6 +58,17 @@ Bytes memberAt(const Bytes& library, std::size_t at) {
                library.begin() + static_cast<std::ptrdiff_t>(start + length));
 }
 
+// Both manifests end with the same six columns, from `first` on: method,
+// name, comment, bytes, SHA-256 and checksum.
+void readDecoding(const std::vector<std::string>& row, std::size_t first, DecodedFixture& fixture) {
+  fixture.method = row[first];
+  fixture.name = row[first + 1];
+  fixture.comment = row[first + 2];
+  fixture.bytes = std::stoul(row[first + 3]);
+  fixture.sha256 = row[first + 4];
+  fixture.checksum = row[first + 5];
+}
+
 }  // namespace
 
 std::vector<DecodedFixture> decodedFixtures() {
@@ -70,12 +81,7 @@ std::vector<DecodedFixture> decodedFixtures() {
       fixture.path = sharedFixture("codecs/" + row[0]);
       fixture.member = row[1];
       fixture.origin = fixture.member.empty() ? row[0] : row[0] + " " + row[1];
-      fixture.method = row[2];
-      fixture.name = row[3];
-      fixture.comment = row[4];
-      fixture.bytes = std::stoul(row[5]);
-      fixture.sha256 = row[6];
-      fixture.checksum = row[7];
+      readDecoding(row, 2, fixture);
       fixtures.push_back(fixture);
     }
   }
@@ -88,12 +94,7 @@ std::vector<DecodedFixture> decodedFixtures() {
       fixture.slot = std::stoi(row[1]);
       fixture.member = row[2];
       fixture.origin = row[0] + " " + row[2];
-      fixture.method = row[3];
-      fixture.name = row[4];
-      fixture.comment = row[5];
-      fixture.bytes = std::stoul(row[6]);
-      fixture.sha256 = row[7];
-      fixture.checksum = row[8];
+      readDecoding(row, 3, fixture);
       fixtures.push_back(fixture);
     }
   }

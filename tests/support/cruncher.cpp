@@ -48,15 +48,57 @@ class CodeWriter {
   int used_ = 0;
 };
 
-// The code table as a decoder sees it, with a look-up from (entry, byte)
-// to the entry that spells one more byte.
-class DecoderView {
+// The strings of a code table: each entry is its parent's string plus one
+// byte, with a look-up from (entry, byte) to the entry that spells one more
+// byte. Both generations keep their strings this way; they differ in where
+// an entry goes.
+class StringEntries {
+ public:
+  uint16_t extended(uint16_t entry, uint8_t byte) const {
+    auto found = extension_.find(key(entry, byte));
+    return found == extension_.end() ? kNone : found->second;
+  }
+  std::size_t lengthOf(uint16_t entry) const { return length_[entry]; }
+  uint8_t firstOf(uint16_t entry) const { return first_[entry]; }
+  Bytes spell(uint16_t entry) const {
+    Bytes text(length_[entry]);
+    for (std::size_t at = text.size(); at-- > 0; entry = parent_[entry]) text[at] = byte_[entry];
+    return text;
+  }
+
+ protected:
+  static uint32_t key(uint16_t entry, uint8_t byte) { return uint32_t{entry} << 8 | byte; }
+
+  void set(uint16_t entry, uint16_t parent, uint8_t byte) {
+    parent_[entry] = parent;
+    byte_[entry] = byte;
+    first_[entry] = parent == kByteParent ? byte : first_[parent];
+    length_[entry] = parent == kByteParent ? 1 : static_cast<uint16_t>(length_[parent] + 1);
+    if (parent != kByteParent) extension_.try_emplace(key(parent, byte), entry);
+  }
+  // Drops the look-up to `entry`, before it is given another string.
+  void forget(uint16_t entry) {
+    auto old = extension_.find(key(parent_[entry], byte_[entry]));
+    if (old != extension_.end() && old->second == entry) extension_.erase(old);
+  }
+  void forgetAll() { extension_.clear(); }
+
+ private:
+  std::array<uint16_t, kEntries> parent_{};
+  std::array<uint8_t, kEntries> byte_{};
+  std::array<uint8_t, kEntries> first_{};
+  std::array<uint16_t, kEntries> length_{};
+  std::unordered_map<uint32_t, uint16_t> extension_;
+};
+
+// The code table as a decoder sees it.
+class DecoderView : public StringEntries {
  public:
   DecoderView() { restart(); }
 
   void restart() {
     slots_.fill(kFree);
-    extension_.clear();
+    forgetAll();
     for (unsigned byte = 0; byte < 256; ++byte) {
       set(static_cast<uint16_t>(byte), kByteParent, static_cast<uint8_t>(byte));
       used_[byte] = true;
@@ -73,22 +115,11 @@ class DecoderView {
   }
 
   bool full() const { return nextFree == kEntries; }
-  uint16_t extended(uint16_t entry, uint8_t byte) const {
-    auto found = extension_.find(key(entry, byte));
-    return found == extension_.end() ? kNone : found->second;
-  }
-  std::size_t lengthOf(uint16_t entry) const { return length_[entry]; }
-  uint8_t firstOf(uint16_t entry) const { return first_[entry]; }
-  Bytes spell(uint16_t entry) const {
-    Bytes text(length_[entry]);
-    for (std::size_t at = text.size(); at-- > 0; entry = parent_[entry]) text[at] = byte_[entry];
-    return text;
-  }
 
   // What a decoder does on reading `code`; returns true when it reused an entry.
   bool follow(uint16_t code) {
     if (!full() && code == nextFree) {
-      add(last, first_[last]);
+      add(last, firstOf(last));
       skipNext = true;
     }
     used_[code] = true;
@@ -96,9 +127,9 @@ class DecoderView {
     if (skipNext) {
       skipNext = false;
     } else if (full()) {
-      reused = reuse(last, first_[code]);
+      reused = reuse(last, firstOf(code));
     } else {
-      add(last, first_[code]);
+      add(last, firstOf(code));
     }
     last = code;
     return reused;
@@ -110,7 +141,6 @@ class DecoderView {
   uint16_t last = kNone;
 
  private:
-  static uint32_t key(uint16_t entry, uint8_t byte) { return uint32_t{entry} << 8 | byte; }
   static std::size_t firstSlot(uint16_t parent, uint8_t byte) {
     return ((((parent >> 4) & 0xFFu) ^ byte) | ((parent & 0x0Fu) << 8)) + 1;
   }
@@ -120,13 +150,6 @@ class DecoderView {
     std::size_t slot = start;
     while (slots_[slot] != kFree) slot = (slot + start) % kSlots;
     slots_[slot] = entry;
-  }
-  void set(uint16_t entry, uint16_t parent, uint8_t byte) {
-    parent_[entry] = parent;
-    byte_[entry] = byte;
-    first_[entry] = parent == kByteParent ? byte : first_[parent];
-    length_[entry] = parent == kByteParent ? 1 : static_cast<uint16_t>(length_[parent] + 1);
-    if (parent != kByteParent) extension_.try_emplace(key(parent, byte), entry);
   }
   void add(uint16_t parent, uint8_t byte) {
     const uint16_t entry = nextFree++;
@@ -140,26 +163,20 @@ class DecoderView {
     for (std::size_t slot = start; slots_[slot] != kFree; slot = (slot + start) % kSlots) {
       const uint16_t entry = slots_[slot];
       if (used_[entry]) continue;
-      auto old = extension_.find(key(parent_[entry], byte_[entry]));
-      if (old != extension_.end() && old->second == entry) extension_.erase(old);
+      forget(entry);
       set(entry, parent, byte);
       return true;
     }
     return false;
   }
 
-  std::array<uint16_t, kEntries> parent_{};
-  std::array<uint8_t, kEntries> byte_{};
-  std::array<uint8_t, kEntries> first_{};
-  std::array<uint16_t, kEntries> length_{};
   std::array<bool, kEntries> used_{};
   std::array<uint16_t, kSlots> slots_{};
-  std::unordered_map<uint32_t, uint16_t> extension_;
 };
 
 // The 1.x code table as a decoder sees it: strings in the slots a
 // mid-square hash picks, slot 0 taken from the start.
-class OldDecoderView {
+class OldDecoderView : public StringEntries {
  public:
   OldDecoderView() {
     taken_[0] = true;
@@ -167,23 +184,12 @@ class OldDecoderView {
   }
 
   bool full() const { return strings_ == kOldMaxStrings; }
-  uint16_t extended(uint16_t entry, uint8_t byte) const {
-    auto found = extension_.find(uint32_t{entry} << 8 | byte);
-    return found == extension_.end() ? kNone : found->second;
-  }
-  std::size_t lengthOf(uint16_t entry) const { return length_[entry]; }
-  uint8_t firstOf(uint16_t entry) const { return first_[entry]; }
   uint16_t single(uint8_t byte) const { return singles_[byte]; }
-  Bytes spell(uint16_t entry) const {
-    Bytes text(length_[entry]);
-    for (std::size_t at = text.size(); at-- > 0; entry = parent_[entry]) text[at] = byte_[entry];
-    return text;
-  }
   // Where the string the next code adds (after `last`, with `byte`) will go.
   uint16_t nextSlot(uint8_t byte) const { return place(last, byte).first; }
 
   void follow(uint16_t code) {
-    if (last != kNone && !full()) add(last, taken_[code] ? first_[code] : first_[last]);
+    if (last != kNone && !full()) add(last, taken_[code] ? firstOf(code) : firstOf(last));
     last = code;
   }
 
@@ -210,29 +216,15 @@ class OldDecoderView {
     const auto [slot, end] = place(parent, byte);
     if (end != kNone) link_[end] = slot;
     taken_[slot] = true;
-    parent_[slot] = parent;
-    byte_[slot] = byte;
-    if (parent == kByteParent) {
-      first_[slot] = byte;
-      length_[slot] = 1;
-      singles_[byte] = slot;
-    } else {
-      first_[slot] = first_[parent];
-      length_[slot] = static_cast<uint16_t>(length_[parent] + 1);
-      extension_.try_emplace(uint32_t{parent} << 8 | byte, slot);
-    }
+    set(slot, parent, byte);
+    if (parent == kByteParent) singles_[byte] = slot;
     ++strings_;
   }
 
   std::array<bool, kEntries> taken_{};
   std::array<uint16_t, kEntries> link_{};
-  std::array<uint16_t, kEntries> parent_{};
-  std::array<uint8_t, kEntries> byte_{};
-  std::array<uint8_t, kEntries> first_{};
-  std::array<uint16_t, kEntries> length_{};
   std::array<uint16_t, 256> singles_{};
   std::size_t strings_ = 0;
-  std::unordered_map<uint32_t, uint16_t> extension_;
 };
 
 // The longest string at `at` that the view holds, as (entry, length).
@@ -264,6 +256,14 @@ bool notYetDefinedFits(const View& view, const Bytes& symbols, std::size_t at, s
 }
 
 }  // namespace
+
+CrunchOptions firstGenerationOptions() { return {.firstGeneration = true}; }
+CrunchOptions definedOnlyOptions() { return {.useNotYetDefined = false}; }
+CrunchOptions oldDefinedOnlyOptions() { return {.firstGeneration = true, .useNotYetDefined = false}; }
+CrunchOptions noChecksumOptions() { return {.checksum = false}; }
+CrunchOptions resetWhenFullOptions() { return {.resetWhenFull = true}; }
+CrunchOptions resetEveryOptions(std::size_t codes) { return {.resetEvery = codes}; }
+CrunchOptions fillerEveryOptions(std::size_t codes) { return {.fillerEvery = codes}; }
 
 Bytes crunchHeader(const std::string& nameField, std::uint8_t significantRevision, std::uint8_t errorDetection,
                    std::uint8_t referenceRevision) {

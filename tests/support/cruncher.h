@@ -44,6 +44,16 @@ struct CrunchOptions {
   // resetWhenFull, resetEvery and fillerEvery are for 2.x only.
 };
 
+// The option sets the tests drive the encoder with, named once. The numbers
+// are how often, in codes.
+CrunchOptions firstGenerationOptions();
+CrunchOptions definedOnlyOptions();     // 2.x, no code that is not yet defined
+CrunchOptions oldDefinedOnlyOptions();  // the same for 1.x
+CrunchOptions noChecksumOptions();
+CrunchOptions resetWhenFullOptions();
+CrunchOptions resetEveryOptions(std::size_t codes);
+CrunchOptions fillerEveryOptions(std::size_t codes);
+
 // What the encoder did, so a test can show that a case reached the state
 // it is about.
 struct CrunchStats {

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <memory>
 #include <ostream>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "support/bytes.h"
 #include "support/codec_fixtures.h"
 #include "support/cruncher.h"
+#include "support/sample_text.h"
 #include "support/sha256.h"
 #include "support/strict_source.h"
 
@@ -165,25 +165,10 @@ TEST(CrunchDecoderReal, AWrongChecksumIsReportedAfterTheWholeData) {
 // ---- round trips through the tests' cruncher ----
 
 Bytes wordsText(std::size_t n, std::uint32_t seed) {
-  static const char* const kWords[] = {"crunch", "the",  "LZW",  "table", "of",   "a",      "CP/M", "code",
-                                       "is",     "full", "1986", "\tTAB", "ENTRY", "reuse", "and",  "DONE."};
-  std::mt19937 gen(seed);
-  std::string text;
-  std::size_t column = 0;
-  while (text.size() < n) {
-    const std::string word = kWords[gen() % std::size(kWords)];
-    if (column + word.size() > 70) {
-      text += "\r\n";
-      column = 0;
-    } else if (column > 0) {
-      text += ' ';
-      ++column;
-    }
-    text += word;
-    column += word.size();
-  }
-  text.resize(n);
-  return toBytes(text);
+  static const WordTextShape kShape{{"crunch", "the", "LZW", "table", "of", "a", "CP/M", "code", "is", "full", "1986",
+                                     "\tTAB", "ENTRY", "reuse", "and", "DONE."},
+                                    70};
+  return wordText(kShape, n, seed);
 }
 
 Bytes runsAndMarks() {
@@ -221,20 +206,7 @@ struct RoundTrip {
 std::ostream& operator<<(std::ostream& os, const RoundTrip& c) { return os << c.name; }
 
 std::vector<RoundTrip> roundTrips() {
-  CrunchOptions resetWhenFull;
-  resetWhenFull.resetWhenFull = true;
-  CrunchOptions resetOften;
-  resetOften.resetEvery = 300;
-  CrunchOptions fillers;
-  fillers.fillerEvery = 7;
-  CrunchOptions definedOnly;
-  definedOnly.useNotYetDefined = false;
-  CrunchOptions noChecksum;
-  noChecksum.checksum = false;
-  CrunchOptions old;
-  old.firstGeneration = true;
-  CrunchOptions oldDefinedOnly = old;
-  oldDefinedOnly.useNotYetDefined = false;
+  const CrunchOptions old = firstGenerationOptions();
   return {
       {"Empty", {}, {}},
       {"OneByte", {'Z'}, {}},
@@ -244,11 +216,11 @@ std::vector<RoundTrip> roundTrips() {
       {"LongStringsOfAPattern", repeatingPattern(600000), {}, false, false, false, true},
       {"TextFillsTheTableAndReuses", wordsText(400000, 3), {}, true, true},
       {"RandomFillsTheTableAndReuses", randomBytes(60000, 5), {}, true, true},
-      {"ResetWhenFull", wordsText(200000, 4), resetWhenFull, true, false, true},
-      {"ResetEvery300Codes", wordsText(50000, 6), resetOften, false, false, true},
-      {"FillerCodes", wordsText(50000, 7), fillers, true, true},
-      {"OnlyDefinedCodes", wordsText(50000, 8), definedOnly, true, true},
-      {"NoChecksum", wordsText(20000, 9), noChecksum},
+      {"ResetWhenFull", wordsText(200000, 4), resetWhenFullOptions(), true, false, true},
+      {"ResetEvery300Codes", wordsText(50000, 6), resetEveryOptions(300), false, false, true},
+      {"FillerCodes", wordsText(50000, 7), fillerEveryOptions(7), true, true},
+      {"OnlyDefinedCodes", wordsText(50000, 8), definedOnlyOptions(), true, true},
+      {"NoChecksum", wordsText(20000, 9), noChecksumOptions()},
       {"TwoMegabytes", wordsText(2000000, 10), {}, true, true},
       {"OldEmpty", {}, old},
       {"OldEveryByteValue", everyByteValue(), old},
@@ -256,7 +228,7 @@ std::vector<RoundTrip> roundTrips() {
       {"OldLongStringsOfAPattern", repeatingPattern(600000), old, false, false, false, true},
       {"OldTextFillsTheTable", wordsText(300000, 11), old, true},
       {"OldRandomFillsTheTable", randomBytes(40000, 12), old, true},
-      {"OldOnlyDefinedCodes", wordsText(100000, 13), oldDefinedOnly, true},
+      {"OldOnlyDefinedCodes", wordsText(100000, 13), oldDefinedOnlyOptions(), true},
   };
 }
 
@@ -383,9 +355,7 @@ void expectNothingHeldBack(const Bytes& file, const Bytes& data) {
 TEST(CrunchDecoder, NoDecodedByteIsHeldBackWhenTheSourceIsAskedForOne) {
   const Bytes data = wordsText(200000, 21);
   for (bool first : {false, true}) {
-    CrunchOptions options;
-    options.firstGeneration = first;
-    const Bytes file = crunch(data, options);
+    const Bytes file = crunch(data, first ? firstGenerationOptions() : CrunchOptions{});
     expectNothingHeldBack<false>(file, data);
     expectNothingHeldBack<true>(file, data);
   }
