@@ -58,45 +58,44 @@ Bytes memberAt(const Bytes& library, std::size_t at) {
                library.begin() + static_cast<std::ptrdiff_t>(start + length));
 }
 
-// Both manifests end with the same six columns, from `first` on: method,
-// name, comment, bytes, SHA-256 and checksum.
-void readDecoding(const std::vector<std::string>& row, std::size_t first, DecodedFixture& fixture) {
-  fixture.method = row[first];
-  fixture.name = row[first + 1];
-  fixture.comment = row[first + 2];
-  fixture.bytes = std::stoul(row[first + 3]);
-  fixture.sha256 = row[first + 4];
-  fixture.checksum = row[first + 5];
+// codecs/MANIFEST.tsv (file, member, ...) and real/DECODED.tsv (library,
+// slot, member, ...): both go on with the same six columns, from the method
+// to the checksum result.
+struct Manifest {
+  const char* folder;
+  const char* name;
+  bool slotted;  // a slot column before the member's name
+};
+constexpr Manifest kManifests[] = {{"codecs/", "MANIFEST.tsv", false}, {"real/", "DECODED.tsv", true}};
+constexpr std::size_t kDecodingColumns = 6;
+
+std::size_t columnsOf(const Manifest& manifest) { return (manifest.slotted ? 3 : 2) + kDecodingColumns; }
+
+DecodedFixture fixtureOf(const Manifest& manifest, const std::vector<std::string>& row) {
+  DecodedFixture fixture;
+  std::size_t column = 0;
+  fixture.path = sharedFixture(manifest.folder + row[column++]);
+  if (manifest.slotted) fixture.slot = std::stoi(row[column++]);
+  fixture.member = row[column++];
+  fixture.origin = fixture.member.empty() ? row[0] : row[0] + " " + fixture.member;
+  fixture.method = row[column++];
+  fixture.name = row[column++];
+  fixture.comment = row[column++];
+  fixture.bytes = std::stoul(row[column++]);
+  fixture.sha256 = row[column++];
+  fixture.checksum = row[column++];
+  return fixture;
 }
 
 }  // namespace
 
 std::vector<DecodedFixture> decodedFixtures() {
   std::vector<DecodedFixture> fixtures;
-  const std::string codecs = sharedFixture("codecs/MANIFEST.tsv");
-  if (!codecs.empty()) {
-    for (const auto& row : tsvRows(codecs)) {
-      if (row.size() < 8) continue;
-      DecodedFixture fixture;
-      fixture.path = sharedFixture("codecs/" + row[0]);
-      fixture.member = row[1];
-      fixture.origin = fixture.member.empty() ? row[0] : row[0] + " " + row[1];
-      readDecoding(row, 2, fixture);
-      fixtures.push_back(fixture);
-    }
-  }
-  const std::string real = sharedFixture("real/DECODED.tsv");
-  if (!real.empty()) {
-    for (const auto& row : tsvRows(real)) {
-      if (row.size() < 9) continue;
-      DecodedFixture fixture;
-      fixture.path = sharedFixture("real/" + row[0]);
-      fixture.slot = std::stoi(row[1]);
-      fixture.member = row[2];
-      fixture.origin = row[0] + " " + row[2];
-      readDecoding(row, 3, fixture);
-      fixtures.push_back(fixture);
-    }
+  for (const Manifest& manifest : kManifests) {
+    const std::string path = sharedFixture(std::string(manifest.folder) + manifest.name);
+    if (path.empty()) continue;
+    for (const auto& row : tsvRows(path))
+      if (row.size() >= columnsOf(manifest)) fixtures.push_back(fixtureOf(manifest, row));
   }
   return fixtures;
 }
