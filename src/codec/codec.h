@@ -66,9 +66,26 @@ concept BufferedSource = Source<S> && requires(S& source, std::size_t& count) {
   source.skipBuffered(count);
 };
 
-// A Sink takes the decoded bytes one at a time.
+// A Sink takes the decoded bytes one at a time. It may also take a run of
+// them at once, which a decoder that gathers its output uses:
+//   void emitBytes(const std::uint8_t* bytes, std::size_t count);
 template <class S>
 concept Sink = requires(S& sink, std::uint8_t byte) { sink.emitByte(byte); };
+
+template <class S>
+concept BatchSink = Sink<S> && requires(S& sink, const std::uint8_t* bytes, std::size_t count) {
+  sink.emitBytes(bytes, count);
+};
+
+// Hands a run of bytes to any Sink, at once where it can take them so.
+template <Sink Out>
+void emitAll(Out& sink, const std::uint8_t* bytes, std::size_t count) {
+  if constexpr (BatchSink<Out>) {
+    sink.emitBytes(bytes, count);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) sink.emitByte(bytes[i]);
+  }
+}
 
 // A Source over bytes in memory.
 struct MemorySource {
@@ -100,6 +117,17 @@ struct SummingSink {
     if (count++ == 0) first = byte;
     sum = static_cast<std::uint16_t>(sum + byte);
     inner.emitByte(byte);
+  }
+  void emitBytes(const std::uint8_t* bytes, std::size_t n) {
+    if (n == 0) return;
+    if (count == 0) first = bytes[0];
+    count += n;
+    // Wider than the sum, so the loop need not wrap at every byte; 2^16
+    // divides 2^32, so the low half is the same whatever the length.
+    std::uint32_t total = sum;
+    for (std::size_t i = 0; i < n; ++i) total += bytes[i];
+    sum = static_cast<std::uint16_t>(total);
+    emitAll(inner, bytes, n);
   }
 };
 

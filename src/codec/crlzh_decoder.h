@@ -16,8 +16,11 @@
 // the scanning one; both give the same bytes and make the same reads.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "codec/bit_reader.h"
 #include "codec/codec.h"
@@ -74,7 +77,16 @@ constexpr bool isCrlzh(Method method) { return method == Method::crlzh1 || metho
 
 struct CrlzhDecoder {
   CrlzhTree tree;
+  CrlzhPath path;
+  // The reference decode's window, a ring.
   std::array<std::uint8_t, kCrlzh1Positions.windowSize()> window{};
+
+  // run()'s output: the window's worth of bytes before `at`, then bytes
+  // not yet handed on, and room for a match to overrun by a few bytes.
+  static constexpr std::size_t kBatchSize = 8192;
+  static constexpr std::size_t kCopyStep = 8;
+  static constexpr std::size_t kOverrun = kCrlzhMaxMatch + kCopyStep;
+  std::array<std::uint8_t, kCrlzh1Positions.windowSize() + kBatchSize + kOverrun> output{};
 
   // Decodes one member's data to its end code and, when the header says
   // one follows, its checksum. A method other than crlzh1 or crlzh2 is
@@ -82,19 +94,57 @@ struct CrlzhDecoder {
   // decodes, so nothing else is corrupt.
   template <Source In, Sink Out>
   Ending run(Method method, bool checksumPresent, In& source, Out& sink) {
-    return decode<false>(method, checksumPresent, source, sink);
+    if (!isCrlzh(method)) return Ending::corrupt;
+    const CrlzhPositionCoding coding = method == Method::crlzh1 ? kCrlzh1Positions : kCrlzh2Positions;
+    const std::size_t windowSize = coding.windowSize();
+    tree.reset();
+    std::fill(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(windowSize), kCrlzhBlank);
+    Bits<In> bits(source);
+    SummingSink<Out> out{sink};
+    std::uint8_t* const start = output.data() + windowSize;
+    std::uint8_t* at = start;    // where the next byte goes
+    std::uint8_t* sent = start;  // the first byte not yet handed on
+    auto send = [&] {
+      out.emitBytes(sent, static_cast<std::size_t>(at - sent));
+      sent = at;
+    };
+    for (;;) {
+      if (at >= start + kBatchSize) {
+        send();
+        std::copy(at - windowSize, at, output.data());
+        at = sent = start;
+      }
+      // Everything decoded reaches the sink before the source may be asked
+      // for a byte: the fast walk and the distance after it ask for none.
+      int node = tree.child[kCrlzhRoot];
+      path.length = 0;
+      if (bits.haveBuffered(kLongestSymbolBits)) node = walkWord(bits, node, path);
+      if (!CrlzhTree::isLeaf(node)) {
+        send();
+        if (!walkOn(bits, node, path)) return Ending::endsEarly;
+      }
+      const int symbol = path.symbol;
+      tree.update(path);
+      if (symbol < kCrlzhEndSymbol) {
+        *at++ = static_cast<std::uint8_t>(symbol);
+        continue;
+      }
+      if (symbol == kCrlzhEndSymbol) break;
+      unsigned distance = 0;
+      if (!takeDistance(bits, coding, distance)) return Ending::endsEarly;
+      const int length = symbol - kCrlzhFirstLengthSymbol + kCrlzhMinMatch;
+      copyMatch(at, distance + 1, length);
+      at += length;
+    }
+    send();
+    if (!checksumPresent) return Ending::ok;
+    return takeChecksum(bits, out);
   }
+
+  // The bit-by-bit walk, the tree's scanning update and a ring for the
+  // window, a byte at a time to the sink: what run() is tested against.
   template <Source In, Sink Out>
   Ending runReference(Method method, bool checksumPresent, In& source, Out& sink) {
-    return decode<true>(method, checksumPresent, source, sink);
-  }
-
- private:
-  template <Source In>
-  using Bits = BitReader<BitOrder::highFirst, In>;
-
-  template <bool Reference, Source In, Sink Out>
-  Ending decode(Method method, bool checksumPresent, In& source, Out& sink) {
     if (!isCrlzh(method)) return Ending::corrupt;
     const CrlzhPositionCoding coding = method == Method::crlzh1 ? kCrlzh1Positions : kCrlzh2Positions;
     const unsigned mask = coding.windowSize() - 1;
@@ -106,11 +156,7 @@ struct CrlzhDecoder {
     for (;;) {
       int symbol = 0;
       if (!walk(bits, symbol)) return Ending::endsEarly;
-      if constexpr (Reference) {
-        tree.updateReference(symbol);
-      } else {
-        tree.update(symbol);
-      }
+      tree.updateReference(symbol);
       if (symbol < kCrlzhEndSymbol) {
         window[at] = static_cast<std::uint8_t>(symbol);
         at = (at + 1) & mask;
@@ -130,7 +176,21 @@ struct CrlzhDecoder {
       }
     }
     if (!checksumPresent) return Ending::ok;
-    // The checksum starts on the byte after the one holding the end code's last bit.
+    return takeChecksum(bits, out);
+  }
+
+ private:
+  template <Source In>
+  using Bits = BitReader<BitOrder::highFirst, In>;
+
+  // The most bits a symbol takes in run()'s fast walk, its code and a distance.
+  static constexpr int kWalkBits = 32;
+  static constexpr int kDistanceBits = 8 + 6;
+  static constexpr int kLongestSymbolBits = kWalkBits + kDistanceBits;
+
+  // The checksum starts on the byte after the one holding the end code's last bit.
+  template <Source In, class Summed>
+  static Ending takeChecksum(Bits<In>& bits, const Summed& out) {
     bits.alignToByte();
     std::uint8_t low = 0;
     std::uint8_t high = 0;
@@ -138,9 +198,19 @@ struct CrlzhDecoder {
     return judgeChecksum(static_cast<std::uint16_t>(low | high << 8), out, true);
   }
 
+  // `length` bytes from `back` bytes before `at` (back >= 1). Where the two
+  // ranges are kCopyStep or more apart, a step at a time, which may write
+  // up to kCopyStep - 1 bytes past the match (into the overrun room).
+  static void copyMatch(std::uint8_t* at, unsigned back, int length) {
+    const std::uint8_t* from = at - back;
+    if (back >= kCopyStep) {
+      for (int n = 0; n < length; n += static_cast<int>(kCopyStep)) std::memcpy(at + n, from + n, kCopyStep);
+    } else {
+      for (int n = 0; n < length; ++n) at[n] = from[n];
+    }
+  }
+
   // From the root to a leaf, one bit at a time; false when the bits run out.
-  // (Taking the bits in hand as one word was tried: no faster, since each
-  // step waits on the load of the node before.)
   template <Source In>
   bool walk(Bits<In>& bits, int& symbol) const {
     int node = tree.child[kCrlzhRoot];
@@ -152,6 +222,44 @@ struct CrlzhDecoder {
     symbol = node - CrlzhTree::kLeaf;
     return true;
   }
+
+  // From `node` on, at most kWalkBits steps taken from the bits in hand
+  // (which must hold that many), each place passed added to the path; the
+  // node reached is a leaf unless the walk took them all.
+  template <Source In>
+  int walkWord(Bits<In>& bits, int node, CrlzhPath& path) {
+    std::uint32_t word = bits.peek(kWalkBits);
+    const CrlzhTree::TopWalk& top = tree.topWalk(word >> (kWalkBits - CrlzhTree::kTopBits));
+    std::memcpy(path.place.data(), top.place.data(), sizeof top.place);
+    int used = top.length;
+    node = tree.child[top.place[used - 1]];
+    word <<= used;
+    while (!CrlzhTree::isLeaf(node) && used < kWalkBits) {
+      const int place = node + static_cast<int>(word >> (kWalkBits - 1));
+      word <<= 1;
+      path.place[used++] = static_cast<std::uint16_t>(place);
+      node = tree.child[place];
+    }
+    bits.drop(used);
+    path.length = used;
+    finishPath(node, path);
+    return node;
+  }
+
+  // From `node` on to a leaf, one bit at a time, each place passed added
+  // to the path; false when the bits run out.
+  template <Source In>
+  bool walkOn(Bits<In>& bits, int node, CrlzhPath& path) const {
+    while (!CrlzhTree::isLeaf(node)) {
+      std::uint32_t bit = 0;
+      if (!bits.take(1, bit)) return false;
+      path.place[path.length++] = static_cast<std::uint16_t>(node + bit);
+      node = tree.child[node + bit];
+    }
+    finishPath(node, path);
+    return true;
+  }
+  static void finishPath(int node, CrlzhPath& path) { path.symbol = node - CrlzhTree::kLeaf; }
 
   // A match's distance back (0 = the byte before): 8 bits look up the high
   // part and its code length, the bits after the code give the low part.

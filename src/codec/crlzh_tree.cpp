@@ -21,15 +21,42 @@ void CrlzhTree::reset() {
   }
   count[kCrlzhNodes] = kAboveEveryCount;
   linkParents();
+  topStale_ = true;
 }
 
-void CrlzhTree::update(int symbol) { countSymbol<false>(symbol); }
-void CrlzhTree::updateReference(int symbol) { countSymbol<true>(symbol); }
+void CrlzhTree::update(int symbol) {
+  if (count[kCrlzhRoot] == kCrlzhRebuildCount) rebuild();
+  climbFrom<false>(leafOf(symbol));
+}
+
+void CrlzhTree::updateReference(int symbol) {
+  if (count[kCrlzhRoot] == kCrlzhRebuildCount) rebuild();
+  climbFrom<true>(leafOf(symbol));
+}
+
+void CrlzhTree::update(const CrlzhPath& path) {
+  if (count[kCrlzhRoot] == kCrlzhRebuildCount) {
+    update(path.symbol);
+    return;
+  }
+  // Until a node moves, the next node up is the next place of the path;
+  // after that its parents are looked up as the climb goes.
+  for (int level = path.length; level-- > 0;) {
+    const int node = path.place[level];
+    const std::uint16_t raised = static_cast<std::uint16_t>(count[node] + 1);
+    if (raised <= count[node + 1]) {
+      count[node] = raised;
+      continue;
+    }
+    const int moved = raise<false>(node);
+    climbFrom<false>(up[moved]);
+    return;
+  }
+  ++count[kCrlzhRoot];
+}
 
 template <bool Reference>
-void CrlzhTree::countSymbol(int symbol) {
-  if (count[kCrlzhRoot] == kCrlzhRebuildCount) rebuild();
-  int node = leafOf(symbol);
+void CrlzhTree::climbFrom(int node) {
   for (;;) {
     node = raise<Reference>(node);
     if (node == kCrlzhRoot) return;
@@ -63,6 +90,7 @@ int CrlzhTree::raise(int node) {
 
 // The two places trade what they hold (their counts are set by the caller).
 void CrlzhTree::swapPlaces(int node, int other) {
+  if (inTop_[node] || inTop_[other]) topStale_ = true;
   const std::uint16_t held = child[node];
   const std::uint16_t otherHeld = child[other];
   up[held] = static_cast<std::uint16_t>(other);
@@ -95,6 +123,25 @@ void CrlzhTree::rebuild() {
     child[place] = static_cast<std::uint16_t>(first);
   }
   linkParents();
+  topStale_ = true;
+}
+
+void CrlzhTree::buildTop() {
+  inTop_.fill(false);
+  for (unsigned bits = 0; bits < top_.size(); ++bits) {
+    TopWalk& walk = top_[bits];
+    int node = child[kCrlzhRoot];
+    int length = 0;
+    while (length < kTopBits) {
+      const int place = node + static_cast<int>(bits >> (kTopBits - 1 - length) & 1);
+      walk.place[length++] = static_cast<std::uint16_t>(place);
+      inTop_[place] = true;
+      node = child[place];
+      if (isLeaf(node)) break;
+    }
+    walk.length = static_cast<std::uint16_t>(length);
+  }
+  topStale_ = false;
 }
 
 void CrlzhTree::linkParents() {

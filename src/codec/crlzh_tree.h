@@ -31,6 +31,14 @@ constexpr int kCrlzhNodes = 2 * kCrlzhSymbols - 1;
 constexpr int kCrlzhRoot = kCrlzhNodes - 1;
 constexpr std::uint16_t kCrlzhRebuildCount = 0x8000;
 
+// The places a walk from the root passed on its way to a symbol's leaf,
+// from the root's child down to the leaf, with the symbol found there.
+struct CrlzhPath {
+  std::array<std::uint16_t, kCrlzhSymbols> place{};  // a path holds at most every inner node and a leaf
+  int length = 0;
+  int symbol = 0;
+};
+
 struct CrlzhTree {
   // child[] holds kLeaf + symbol for a leaf.
   static constexpr int kLeaf = kCrlzhNodes;
@@ -49,14 +57,31 @@ struct CrlzhTree {
   void reset();
   // Counts one more of the symbol (rebuilding first when the root is full).
   void update(int symbol);
+  // The same for the symbol that a walk of this tree has just reached:
+  // the places above the leaf are known, so counting need not climb from
+  // parent to parent until a node moves.
+  void update(const CrlzhPath& path);
   void updateReference(int symbol);
 
   static bool isLeaf(int reference) { return reference >= kLeaf; }
   int leafOf(int symbol) const { return up[kLeaf + symbol]; }
 
+  // The first kTopBits steps of the walk from the root for every value of
+  // the next kTopBits bits, kept until a node among them moves: the places
+  // passed (as many as `length`, fewer where a leaf comes first).
+  static constexpr int kTopBits = 5;
+  struct TopWalk {
+    std::array<std::uint16_t, kTopBits> place;
+    std::uint16_t length;
+  };
+  const TopWalk& topWalk(unsigned bits) {
+    if (topStale_) buildTop();
+    return top_[bits];
+  }
+
  private:
   template <bool Reference>
-  void countSymbol(int symbol);
+  void climbFrom(int node);
   // Adds one to the node's count and moves it past the nodes it now
   // outnumbers; returns its place.
   template <bool Reference>
@@ -64,6 +89,11 @@ struct CrlzhTree {
   void swapPlaces(int node, int other);
   void rebuild();
   void linkParents();
+  void buildTop();
+
+  std::array<TopWalk, 1 << kTopBits> top_{};
+  std::array<bool, kCrlzhNodes> inTop_{};  // the places top_ passes
+  bool topStale_ = true;
 };
 
 }  // namespace zobrix::codec
