@@ -232,7 +232,7 @@ struct CrlzhDecoder {
     const CrlzhTree::TopWalk& top = tree.topWalk(word >> (kWalkBits - CrlzhTree::kTopBits));
     std::memcpy(path.place.data(), top.place.data(), sizeof top.place);
     int used = top.length;
-    node = tree.child[top.place[used - 1]];
+    node = top.reached;
     word <<= used;
     while (!CrlzhTree::isLeaf(node) && used < kWalkBits) {
       const int place = node + static_cast<int>(word >> (kWalkBits - 1));

@@ -34,26 +34,7 @@ void CrlzhTree::updateReference(int symbol) {
   climbFrom<true>(leafOf(symbol));
 }
 
-void CrlzhTree::update(const CrlzhPath& path) {
-  if (count[kCrlzhRoot] == kCrlzhRebuildCount) {
-    update(path.symbol);
-    return;
-  }
-  // Until a node moves, the next node up is the next place of the path;
-  // after that its parents are looked up as the climb goes.
-  for (int level = path.length; level-- > 0;) {
-    const int node = path.place[level];
-    const std::uint16_t raised = static_cast<std::uint16_t>(count[node] + 1);
-    if (raised <= count[node + 1]) {
-      count[node] = raised;
-      continue;
-    }
-    const int moved = raise<false>(node);
-    climbFrom<false>(up[moved]);
-    return;
-  }
-  ++count[kCrlzhRoot];
-}
+void CrlzhTree::moveAndClimb(int node) { climbFrom<false>(up[raise<false>(node)]); }
 
 template <bool Reference>
 void CrlzhTree::climbFrom(int node) {
@@ -140,6 +121,7 @@ void CrlzhTree::buildTop() {
       if (isLeaf(node)) break;
     }
     walk.length = static_cast<std::uint16_t>(length);
+    walk.reached = static_cast<std::uint16_t>(node);
   }
   topStale_ = false;
 }

@@ -60,7 +60,23 @@ struct CrlzhTree {
   // The same for the symbol that a walk of this tree has just reached:
   // the places above the leaf are known, so counting need not climb from
   // parent to parent until a node moves.
-  void update(const CrlzhPath& path);
+  void update(const CrlzhPath& path) {
+    if (count[kCrlzhRoot] == kCrlzhRebuildCount) {
+      update(path.symbol);
+      return;
+    }
+    // Until a node moves, the next node up is the next place of the path.
+    for (int level = path.length; level-- > 0;) {
+      const int node = path.place[level];
+      const auto raised = static_cast<std::uint16_t>(count[node] + 1);
+      if (raised > count[node + 1]) {
+        moveAndClimb(node);
+        return;
+      }
+      count[node] = raised;
+    }
+    ++count[kCrlzhRoot];
+  }
   void updateReference(int symbol);
 
   static bool isLeaf(int reference) { return reference >= kLeaf; }
@@ -73,6 +89,7 @@ struct CrlzhTree {
   struct TopWalk {
     std::array<std::uint16_t, kTopBits> place;
     std::uint16_t length;
+    std::uint16_t reached;  // what the last place holds
   };
   const TopWalk& topWalk(unsigned bits) {
     if (topStale_) buildTop();
@@ -82,6 +99,9 @@ struct CrlzhTree {
  private:
   template <bool Reference>
   void climbFrom(int node);
+  // Counts the node that must now move, and those above where it goes,
+  // their parents looked up as the climb goes.
+  void moveAndClimb(int node);
   // Adds one to the node's count and moves it past the nodes it now
   // outnumbers; returns its place.
   template <bool Reference>
