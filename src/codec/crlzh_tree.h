@@ -85,7 +85,7 @@ struct CrlzhTree {
   // The first kTopBits steps of the walk from the root for every value of
   // the next kTopBits bits, kept until a node among them moves: the places
   // passed (as many as `length`, fewer where a leaf comes first).
-  static constexpr int kTopBits = 5;
+  static constexpr int kTopBits = 4;
   struct TopWalk {
     std::array<std::uint16_t, kTopBits> place;
     std::uint16_t length;
