@@ -4,9 +4,11 @@
 //   CrlzhDecode2Text       2.x, CP/M-style text
 //   CrlzhDecode2Binary     2.x, program-like binary (every byte value)
 //   CrlzhDecode1Text       1.x, the same text
-//   *Reference             the bit-by-bit walk with the scanning tree update
+//   *Reference             the bit-by-bit walk with the scanning tree update,
+//                          a byte at a time to the sink
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -41,16 +43,28 @@ const CrlzhInputs& crlzhInputs() {
 class BufferSink {
  public:
   void emitByte(std::uint8_t byte) {
-    if (fill_ == buffer_.size()) {
-      total_ += fill_;
-      fill_ = 0;
-      benchmark::DoNotOptimize(buffer_.data());
-    }
+    if (fill_ == buffer_.size()) handOn();
     buffer_[fill_++] = byte;
+  }
+  void emitBytes(const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+      if (fill_ == buffer_.size()) handOn();
+      const std::size_t taking = std::min(count, buffer_.size() - fill_);
+      std::copy(bytes, bytes + taking, buffer_.begin() + static_cast<std::ptrdiff_t>(fill_));
+      fill_ += taking;
+      bytes += taking;
+      count -= taking;
+    }
   }
   std::size_t total() const { return total_ + fill_; }
 
  private:
+  void handOn() {
+    total_ += fill_;
+    fill_ = 0;
+    benchmark::DoNotOptimize(buffer_.data());
+  }
+
   std::array<std::uint8_t, 16384> buffer_{};
   std::size_t fill_ = 0;
   std::size_t total_ = 0;

@@ -9,11 +9,19 @@
 // for a byte only when the next bit is needed, and never after the end
 // code's checksum (nor after the end code when there is none), so a Source
 // whose nextByte never returns false works as well as one that ends;
-// memory is the tree and the window, whatever the member's size.
+// memory is the tree and the window, whatever the member's size. run()
+// hands its bytes on in batches, but every byte decoded reaches the sink
+// before the source is asked for another byte and before run() returns.
 //
-// A symbol is found by walking the tree from the root one bit at a time.
-// run() counts it with the tree's searching update, runReference() with
-// the scanning one; both give the same bytes and make the same reads.
+// runReference() walks the tree from the root one bit at a time, counts
+// the symbol with the tree's scanning update and keeps the window as a
+// ring, a byte at a time to the sink. run() gives the same bytes and makes
+// the same reads: while a BufferedSource holds enough bytes for the
+// longest symbol, it takes the first steps of the walk from the tree's
+// look-up and the rest from the bits in hand, counts the symbol along the
+// places the walk passed, and decodes into a buffer whose last window's
+// worth of bytes the matches copy from; near the end of what the source
+// holds it walks a bit at a time, as the reference does.
 #pragma once
 
 #include <algorithm>
@@ -118,7 +126,7 @@ struct CrlzhDecoder {
       // for a byte: the fast walk and the distance after it ask for none.
       int node = tree.child[kCrlzhRoot];
       path.length = 0;
-      if (bits.haveBuffered(kLongestSymbolBits)) node = walkWord(bits, node, path);
+      if (bits.haveBuffered(kLongestSymbolBits)) node = walkWord(bits, path);
       if (!CrlzhTree::isLeaf(node)) {
         send();
         if (!walkOn(bits, node, path)) return Ending::endsEarly;
@@ -223,16 +231,17 @@ struct CrlzhDecoder {
     return true;
   }
 
-  // From `node` on, at most kWalkBits steps taken from the bits in hand
-  // (which must hold that many), each place passed added to the path; the
-  // node reached is a leaf unless the walk took them all.
+  // From the root, at most kWalkBits steps taken from the bits in hand
+  // (which must hold that many), the first from the tree's look-up; the
+  // places passed make the path. The node reached is a leaf unless the
+  // walk took all the bits.
   template <Source In>
-  int walkWord(Bits<In>& bits, int node, CrlzhPath& path) {
+  int walkWord(Bits<In>& bits, CrlzhPath& path) {
     std::uint32_t word = bits.peek(kWalkBits);
     const CrlzhTree::TopWalk& top = tree.topWalk(word >> (kWalkBits - CrlzhTree::kTopBits));
     std::memcpy(path.place.data(), top.place.data(), sizeof top.place);
     int used = top.length;
-    node = top.reached;
+    int node = top.reached;
     word <<= used;
     while (!CrlzhTree::isLeaf(node) && used < kWalkBits) {
       const int place = node + static_cast<int>(word >> (kWalkBits - 1));

@@ -15,8 +15,9 @@
 // they move the same nodes to the same places. updateReference() finds
 // where a node goes by a scan, one node at a time, which can take hundreds
 // of steps where many counts are equal (as they all are at the start);
-// update() looks at the next few and then halves the sorted counts. Both
-// give the same tree (the tests hold them to it).
+// update() looks at the next few and then halves the sorted counts; given
+// the path a walk of the tree took to the symbol, it climbs along that path
+// until a node moves. All give the same tree (the tests hold them to it).
 #pragma once
 
 #include <array>
@@ -83,8 +84,9 @@ struct CrlzhTree {
   int leafOf(int symbol) const { return up[kLeaf + symbol]; }
 
   // The first kTopBits steps of the walk from the root for every value of
-  // the next kTopBits bits, kept until a node among them moves: the places
-  // passed (as many as `length`, fewer where a leaf comes first).
+  // the next kTopBits bits, kept until a node among them moves (or the
+  // tree is rebuilt): the places passed, `length` of them (fewer where a
+  // leaf comes first), and what the last of them holds.
   static constexpr int kTopBits = 4;
   struct TopWalk {
     std::array<std::uint16_t, kTopBits> place;

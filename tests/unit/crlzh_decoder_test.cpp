@@ -225,8 +225,19 @@ TEST(CrlzhRealFiles, ASourceThatNeverEndsIsAskedOnlyForTheDataAndChecksum) {
   }
 }
 
-// The searching update and the scanning one move every node to the same
-// place, through rebuilds, whatever the symbols.
+// The path of the symbol's leaf from the root, as a walk would find it.
+codec::CrlzhPath pathTo(const codec::CrlzhTree& tree, int symbol) {
+  codec::CrlzhPath path;
+  path.symbol = symbol;
+  for (int place = tree.leafOf(symbol); place != codec::kCrlzhRoot; place = tree.up[place]) {
+    path.place[path.length++] = static_cast<std::uint16_t>(place);
+  }
+  std::reverse(path.place.begin(), path.place.begin() + path.length);
+  return path;
+}
+
+// The searching update, the one along a walk's path and the scanning one
+// move every node to the same place, through rebuilds, whatever the symbols.
 TEST(CrlzhTree, BothUpdatesGiveTheSameTree) {
   struct Stream {
     const char* label;
@@ -244,18 +255,24 @@ TEST(CrlzhTree, BothUpdatesGiveTheSameTree) {
   for (const Stream& stream : streams) {
     SCOPED_TRACE(stream.label);
     codec::CrlzhTree fast;
+    codec::CrlzhTree walked;
     codec::CrlzhTree reference;
     fast.reset();
+    walked.reset();
     reference.reset();
     std::mt19937 random(5);
     for (int n = 0; n < 3 * codec::kCrlzhRebuildCount; ++n) {
       const int symbol = stream.next(random);
       fast.update(symbol);
+      walked.update(pathTo(walked, symbol));
       reference.updateReference(symbol);
       if (n % 997 != 0) continue;
       ASSERT_EQ(fast.count, reference.count) << "after symbol " << n;
       ASSERT_EQ(fast.child, reference.child) << "after symbol " << n;
       ASSERT_EQ(fast.up, reference.up) << "after symbol " << n;
+      ASSERT_EQ(walked.count, reference.count) << "after symbol " << n;
+      ASSERT_EQ(walked.child, reference.child) << "after symbol " << n;
+      ASSERT_EQ(walked.up, reference.up) << "after symbol " << n;
     }
   }
 }
@@ -463,6 +480,66 @@ TEST(CrlzhDecoder, TheVersionsCodeDistancesDifferently) {
   const Bytes coded = crlzhEncodeTokens(tokens, CrlzhVersion::two, CrlzhChecksum::absent);
   EXPECT_EQ(bytesToString(decode(coded, Method::crlzh2, false).out), "abcabcabcabcaz");
   EXPECT_NE(bytesToString(decode(coded, Method::crlzh1, false).out), "abcabcabcabcaz");
+}
+
+// A source that shows its bytes a piece at a time, as the library readers
+// do, and notes at each byte asked for how many bytes the sink had by then.
+struct PieceSource {
+  static constexpr std::size_t kPiece = 37;
+  const Bytes& data;
+  const CollectingSink& sink;
+  std::vector<std::size_t> heldAtRead;
+  std::size_t position = 0;
+  std::size_t loaded = 0;  // the end of the piece shown
+
+  bool nextByte(std::uint8_t& byte) {
+    heldAtRead.push_back(sink.out.size());
+    if (position == loaded) {
+      if (position == data.size()) return false;
+      loaded = std::min(data.size(), position + kPiece);
+    }
+    byte = data[position++];
+    return true;
+  }
+  const std::uint8_t* buffered(std::size_t& count) const {
+    count = loaded - position;
+    return data.data() + position;
+  }
+  void skipBuffered(std::size_t count) { position += count; }
+};
+
+// run() gathers its output, but hands all of it on before each read, as
+// the interactive walk's source needs (it may end the member there): at
+// every read the sink holds what the reference decode has given it, and
+// the reads come at the same bytes.
+TEST(CrlzhDecoder, EveryByteReachesTheSinkBeforeTheNextRead) {
+  struct Case {
+    const char* label;
+    Bytes coded;
+    Method method;
+  };
+  std::vector<Case> cases = {
+      {"text", crlzhEncode(prose(60'000, 21)), Method::crlzh2},
+      {"text 1.x", crlzhEncode(prose(60'000, 22), CrlzhVersion::one), Method::crlzh1},
+      {"random bytes", crlzhEncode(randomBytes(50'000, 23)), Method::crlzh2},
+      {"runs", crlzhEncode(runs()), Method::crlzh2},
+  };
+  for (const RealCase& real : cachedRealCases()) cases.push_back({"real", real.data, real.header.method()});
+  for (const Case& trip : cases) {
+    SCOPED_TRACE(trip.label);
+    CrlzhDecoder decoder;
+    CollectingSink fastSink;
+    PieceSource fast{trip.coded, fastSink, {}};
+    const Ending fastEnding = decoder.run(trip.method, true, fast, fastSink);
+    CollectingSink referenceSink;
+    PieceSource reference{trip.coded, referenceSink, {}};
+    const Ending referenceEnding = decoder.runReference(trip.method, true, reference, referenceSink);
+    EXPECT_EQ(fastEnding, referenceEnding);
+    EXPECT_TRUE(codec::endedCleanly(fastEnding));
+    EXPECT_EQ(fastSink.out, referenceSink.out);
+    EXPECT_GT(fast.heldAtRead.size(), trip.coded.size() / PieceSource::kPiece / 2);
+    EXPECT_EQ(fast.heldAtRead, reference.heldAtRead);
+  }
 }
 
 }  // namespace
