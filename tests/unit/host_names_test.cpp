@@ -1,4 +1,4 @@
-// How DOS names meet Linux names (issue 2, the platform layer): which host
+// How DOS names meet Linux names (the platform layer): which host
 // files a search sees and how they match a pattern, and which host name a
 // DOS name is created under.
 #include <gtest/gtest.h>
