@@ -16,12 +16,18 @@ namespace zobrix::codec {
 
 enum class BitOrder : std::uint8_t { lowFirst, highFirst };
 
+// The most bits one need() or haveBuffered() can promise: the 64 the
+// reader holds, less the 7 of a byte that may not fit beside them. A
+// decoder that looks further ahead in one step checks its budget against
+// this with a static_assert.
+constexpr int kMaxBitsNeeded = 64 - 7;
+
 template <BitOrder Order, Source In>
 class BitReader {
  public:
   explicit BitReader(In& source) : source_(&source) {}
 
-  // Makes at least `wanted` (at most 57) bits available; false when the
+  // Makes at least `wanted` (at most kMaxBitsNeeded) bits available; false when the
   // source ends first (the bits it had stay available).
   bool need(int wanted) {
     if (count_ >= wanted) return true;
