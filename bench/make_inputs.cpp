@@ -17,6 +17,18 @@
 //               another 4,000,000 bytes of text, and that text in CrLZH
 //               2.x as a standalone file
 //   BOTH.LBR    a library holding CRUNCH4M.TZT and CRLZH4M.TYT
+//   VAR.TXT     4,000,000 bytes of prose of a large vocabulary, which packs
+//               as real documents do
+//   PRG.COM     4,000,000 bytes of real machine code
+//   VARZ2R.TZT, PRGZ2R.CZM   each crunched 2.x with a reset every 3,000
+//               codes, before the table fills
+//   VARZ2F.TZT, PRGZ2F.CZM   crunched 2.x, the table filling and reused
+//   VARZ1.TZT,  PRGZ1.CZM    crunched 1.x
+//   VARY2.TYT,  PRGY2.CYM    CrLZH 2.x
+//   VARY1.TYT,  PRGY1.CYM    CrLZH 1.x
+//   VARSQ.TQT,  PRGSQ.CQM    squeezed
+//               (each holds a stored name of its own, VARZ2R.TXT,
+//               PRGZ2R.COM and so on, for -x to write)
 //
 // Usage: make_bench_inputs FOLDER
 #include <cstddef>
@@ -45,6 +57,58 @@ constexpr std::size_t kPlainTextSize = 8'000'000;
 constexpr std::uint16_t kMaxRecords = 65'535;  // record numbers are 16 bits
 constexpr int kHugeMembers = 1'000;
 constexpr std::size_t kHugeMemberSize = 8'000;
+
+constexpr std::size_t kRealisticSize = 4'000'000;
+constexpr std::size_t kCodesBetweenResets = 3'000;  // 260 + 3,000 entries: the table never fills
+
+// One way of packing the realistic inputs: a letter pair for the file's
+// name, the middle letter of its extension, and the encoder.
+struct Packing {
+  const char* suffix;
+  char extensionLetter;
+  Bytes (*pack)(const Bytes& data, const std::string& storedName);
+};
+
+Bytes crunchWithResets(const Bytes& data, const std::string& storedName) {
+  zobrix::testing::CrunchOptions options = zobrix::testing::resetEveryOptions(kCodesBetweenResets);
+  options.nameField = storedName;
+  return zobrix::testing::crunch(data, options);
+}
+Bytes crunchFilling(const Bytes& data, const std::string& storedName) {
+  zobrix::testing::CrunchOptions options;
+  options.nameField = storedName;
+  return zobrix::testing::crunch(data, options);
+}
+Bytes crunchFirstGeneration(const Bytes& data, const std::string& storedName) {
+  zobrix::testing::CrunchOptions options = zobrix::testing::firstGenerationOptions();
+  options.nameField = storedName;
+  return zobrix::testing::crunch(data, options);
+}
+Bytes crlzhTwo(const Bytes& data, const std::string& storedName) {
+  return zobrix::testing::crlzhFile(data, storedName, zobrix::testing::CrlzhVersion::two);
+}
+Bytes crlzhOne(const Bytes& data, const std::string& storedName) {
+  return zobrix::testing::crlzhFile(data, storedName, zobrix::testing::CrlzhVersion::one);
+}
+Bytes squeezed(const Bytes& data, const std::string& storedName) { return zobrix::testing::squeeze(data, storedName); }
+
+constexpr Packing kPackings[] = {
+    {"Z2R", 'Z', crunchWithResets}, {"Z2F", 'Z', crunchFilling}, {"Z1", 'Z', crunchFirstGeneration},
+    {"Y2", 'Y', crlzhTwo},          {"Y1", 'Y', crlzhOne},       {"SQ", 'Q', squeezed},
+};
+
+// The original as STEM.EXT, and each packing of it as STEMxx.?x? holding
+// the stored name STEMxx.EXT.
+void writeRealistic(const std::string& folder, const std::string& stem, const std::string& extension,
+                    const Bytes& data) {
+  zobrix::testing::writeFile(folder + "/" + stem + "." + extension, data);
+  for (const Packing& packing : kPackings) {
+    std::string name = stem + packing.suffix;
+    std::string packedExtension = extension;
+    packedExtension[1] = packing.extensionLetter;
+    zobrix::testing::writeFile(folder + "/" + name + "." + packedExtension, packing.pack(data, name + "." + extension));
+  }
+}
 
 std::size_t recordsOf(std::size_t bytes) { return (bytes + zobrix::testing::kLbrRecordSize - 1) / zobrix::testing::kLbrRecordSize; }
 
@@ -129,6 +193,9 @@ int main(int argc, char** argv) {
     writeFile(path("CRLZH4M.TXT"), crlzhText);
     writeFile(path("CRLZH4M.TYT"), crlzh);
     writeFile(path("BOTH.LBR"), LbrWriter().member("CRUNCH4M.TZT", crunched).member("CRLZH4M.TYT", crlzh).build());
+
+    writeRealistic(folder, "VAR", "TXT", zobrix::bench::variedText(kRealisticSize, 7));
+    writeRealistic(folder, "PRG", "COM", zobrix::bench::programBinary(kRealisticSize));
 
     writeFile(path("WIDE.LBR"), wideLibrary());
     writeFile(path("HUGE.LBR"), hugeLibrary());
