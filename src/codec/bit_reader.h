@@ -94,15 +94,43 @@ class BitReader {
     }
     count_ += 8;
   }
-  // As many whole bytes as fit, from what the source already holds.
+  // As many whole bytes as fit, from what the source already holds. Where
+  // it holds a whole word, the word is put in at once, beyond the bytes
+  // taken too: those bits are the source's next ones, and a later push of
+  // their byte puts in the same bits again, so they do no harm.
   void topUp() {
     if constexpr (BufferedSource<In>) {
       std::size_t held = 0;
       const std::uint8_t* bytes = source_->buffered(held);
-      std::size_t taking = std::min<std::size_t>(held, static_cast<std::size_t>(64 - count_) / 8);
+      const auto fitting = static_cast<std::size_t>(64 - count_) / 8;
+      if (held >= kWordBytes) [[likely]] {
+        const std::uint64_t word = loadWord(bytes);
+        if constexpr (Order == BitOrder::lowFirst) {
+          bits_ |= word << count_;
+        } else {
+          bits_ |= word >> count_;
+        }
+        count_ += static_cast<int>(8 * fitting);
+        source_->skipBuffered(fitting);
+        return;
+      }
+      std::size_t taking = std::min(held, fitting);
       for (std::size_t i = 0; i < taking; ++i) push(bytes[i]);
       source_->skipBuffered(taking);
     }
+  }
+  static constexpr std::size_t kWordBytes = 8;
+  // Eight bytes as the reader holds them: the first lowest (lowFirst) or highest (highFirst).
+  static std::uint64_t loadWord(const std::uint8_t* bytes) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < kWordBytes; ++i) {
+      if constexpr (Order == BitOrder::lowFirst) {
+        word |= std::uint64_t{bytes[i]} << (8 * i);
+      } else {
+        word = word << 8 | bytes[i];
+      }
+    }
+    return word;
   }
 
   In* source_;  // a pointer, so that a walk may pass the whole reader by value

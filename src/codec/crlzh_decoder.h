@@ -17,11 +17,12 @@
 // the symbol with the tree's scanning update and keeps the window as a
 // ring, a byte at a time to the sink. run() gives the same bytes and makes
 // the same reads: while a BufferedSource holds enough bytes for the
-// longest symbol, it takes the first steps of the walk from the tree's
-// look-up and the rest from the bits in hand, counts the symbol along the
-// places the walk passed, and decodes into a buffer whose last window's
-// worth of bytes the matches copy from; near the end of what the source
-// holds it walks a bit at a time, as the reference does.
+// longest symbol, the tree decodes and counts each code from a word of the
+// bits in hand (CrlzhTree::walkAndCount), a distance is taken from them in
+// one step, and the bytes go into a buffer whose last window's worth of
+// bytes the matches copy from; near the end of what the source holds it
+// walks a bit at a time, as the reference does, and counts with the
+// tree's searching update.
 #pragma once
 
 #include <algorithm>
@@ -85,7 +86,6 @@ constexpr bool isCrlzh(Method method) { return method == Method::crlzh1 || metho
 
 struct CrlzhDecoder {
   CrlzhTree tree;
-  CrlzhPath path;
   // The reference decode's window, a ring.
   std::array<std::uint8_t, kCrlzh1Positions.windowSize()> window{};
 
@@ -124,22 +124,28 @@ struct CrlzhDecoder {
       }
       // Everything decoded reaches the sink before the source may be asked
       // for a byte: the fast walk and the distance after it ask for none.
-      int node = tree.child[kCrlzhRoot];
-      path.length = 0;
-      if (bits.haveBuffered(kLongestSymbolBits)) node = walkWord(bits, path);
-      if (!CrlzhTree::isLeaf(node)) {
+      int symbol = 0;
+      const bool inHand = bits.haveBuffered(kLongestSymbolBits);
+      if (inHand) [[likely]] {
+        int used = 0;
+        symbol = tree.walkAndCount(bits.peek(kWalkBits) << (32 - kWalkBits), used);
+        bits.drop(used);
+      } else {
         send();
-        if (!walkOn(bits, node, path)) return Ending::endsEarly;
+        if (!walk(bits, symbol)) return Ending::endsEarly;
+        tree.updateBySearch(symbol);
       }
-      const int symbol = path.symbol;
-      tree.update(path);
       if (symbol < kCrlzhEndSymbol) {
         *at++ = static_cast<std::uint8_t>(symbol);
         continue;
       }
       if (symbol == kCrlzhEndSymbol) break;
       unsigned distance = 0;
-      if (!takeDistance(bits, coding, distance)) return Ending::endsEarly;
+      if (inHand) {
+        distance = peekDistance(bits, coding);
+      } else if (!takeDistance(bits, coding, distance)) {
+        return Ending::endsEarly;
+      }
       const int length = symbol - kCrlzhFirstLengthSymbol + kCrlzhMinMatch;
       copyMatch(at, distance + 1, length);
       at += length;
@@ -164,7 +170,7 @@ struct CrlzhDecoder {
     for (;;) {
       int symbol = 0;
       if (!walk(bits, symbol)) return Ending::endsEarly;
-      tree.updateReference(symbol);
+      tree.updateByScan(symbol);
       if (symbol < kCrlzhEndSymbol) {
         window[at] = static_cast<std::uint8_t>(symbol);
         at = (at + 1) & mask;
@@ -191,10 +197,17 @@ struct CrlzhDecoder {
   template <Source In>
   using Bits = BitReader<BitOrder::highFirst, In>;
 
-  // The most bits a symbol takes in run()'s fast walk, its code and a distance.
-  static constexpr int kWalkBits = 32;
-  static constexpr int kDistanceBits = 8 + 6;
+  // The bits run() must hold to take a whole symbol without asking the
+  // source. A code is at most kCrlzhLongestCode (21) bits, since the tree
+  // is a Huffman tree whose root counts at most kCrlzhRebuildCount (see
+  // crlzh_tree.h). A distance follows a length: the code of its high part,
+  // 3 to 8 bits, found by an 8-bit look-up, then 6 low bits in 1.x (5 in
+  // 2.x), so at most 14. The 35 are within what the bit reader promises.
+  static constexpr int kWalkBits = kCrlzhLongestCode;
+  static constexpr int kDistanceBits = 8 + kCrlzh1Positions.lowBits;
   static constexpr int kLongestSymbolBits = kWalkBits + kDistanceBits;
+  static_assert(kWalkBits <= 32, "walkAndCount takes the code from a 32-bit word");
+  static_assert(kLongestSymbolBits <= kMaxBitsNeeded);
 
   // The checksum starts on the byte after the one holding the end code's last bit.
   template <Source In, class Summed>
@@ -231,44 +244,16 @@ struct CrlzhDecoder {
     return true;
   }
 
-  // From the root, at most kWalkBits steps taken from the bits in hand
-  // (which must hold that many), the first from the tree's look-up; the
-  // places passed make the path. The node reached is a leaf unless the
-  // walk took all the bits.
+  // takeDistance in one step, from the bits in hand (kDistanceBits or more).
   template <Source In>
-  int walkWord(Bits<In>& bits, CrlzhPath& path) {
-    std::uint32_t word = bits.peek(kWalkBits);
-    const CrlzhTree::TopWalk& top = tree.topWalk(word >> (kWalkBits - CrlzhTree::kTopBits));
-    std::memcpy(path.place.data(), top.place.data(), sizeof top.place);
-    int used = top.length;
-    int node = top.reached;
-    word <<= used;
-    while (!CrlzhTree::isLeaf(node) && used < kWalkBits) {
-      const int place = node + static_cast<int>(word >> (kWalkBits - 1));
-      word <<= 1;
-      path.place[used++] = static_cast<std::uint16_t>(place);
-      node = tree.child[place];
-    }
-    bits.drop(used);
-    path.length = used;
-    finishPath(node, path);
-    return node;
+  static unsigned peekDistance(Bits<In>& bits, CrlzhPositionCoding coding) {
+    const std::uint32_t word = bits.peek(kDistanceBits);
+    const std::uint32_t lookUp = word >> (kDistanceBits - 8);
+    const int taken = kCrlzhPositionTable.codeLength[lookUp] + coding.lowBits;
+    const unsigned low = (word >> (kDistanceBits - taken)) & ((1u << coding.lowBits) - 1);
+    bits.drop(taken);
+    return unsigned{kCrlzhPositionTable.high[lookUp]} << coding.lowBits | low;
   }
-
-  // From `node` on to a leaf, one bit at a time, each place passed added
-  // to the path; false when the bits run out.
-  template <Source In>
-  bool walkOn(Bits<In>& bits, int node, CrlzhPath& path) const {
-    while (!CrlzhTree::isLeaf(node)) {
-      std::uint32_t bit = 0;
-      if (!bits.take(1, bit)) return false;
-      path.place[path.length++] = static_cast<std::uint16_t>(node + bit);
-      node = tree.child[node + bit];
-    }
-    finishPath(node, path);
-    return true;
-  }
-  static void finishPath(int node, CrlzhPath& path) { path.symbol = node - CrlzhTree::kLeaf; }
 
   // A match's distance back (0 = the byte before): 8 bits look up the high
   // part and its code length, the bits after the code give the low part.

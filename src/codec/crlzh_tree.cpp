@@ -1,6 +1,7 @@
 #include "codec/crlzh_tree.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace zobrix::codec {
 
@@ -19,46 +20,72 @@ void CrlzhTree::reset() {
     count[node] = static_cast<std::uint16_t>(count[first] + count[first + 1]);
     child[node] = static_cast<std::uint16_t>(first);
   }
-  count[kCrlzhNodes] = kAboveEveryCount;
+  std::fill(count.begin() + kCrlzhNodes, count.end(), kAboveEveryCount);
   linkParents();
-  topStale_ = true;
+  buildTop();
 }
 
-void CrlzhTree::update(int symbol) {
-  if (count[kCrlzhRoot] == kCrlzhRebuildCount) rebuild();
-  climbFrom<false>(leafOf(symbol));
-}
-
-void CrlzhTree::updateReference(int symbol) {
+void CrlzhTree::updateByScan(int symbol) {
   if (count[kCrlzhRoot] == kCrlzhRebuildCount) rebuild();
   climbFrom<true>(leafOf(symbol));
 }
 
-void CrlzhTree::moveAndClimb(int node) { climbFrom<false>(up[raise<false>(node)]); }
+void CrlzhTree::updateBySearch(int symbol) {
+  if (count[kCrlzhRoot] == kCrlzhRebuildCount) rebuild();
+  climbFrom<false>(leafOf(symbol));
+}
 
-template <bool Reference>
+// The root is full: the symbol is found on the tree as it stands, and
+// counted once the tree is built afresh.
+int CrlzhTree::walkAndRebuild(std::uint32_t word, int& used) {
+  int node = child[kCrlzhRoot];
+  int steps = 0;
+  while (!isLeaf(node)) {
+    node = child[node + static_cast<int>(word >> 31)];
+    word <<= 1;
+    ++steps;
+  }
+  const int symbol = node - kLeaf;
+  updateBySearch(symbol);
+  used = steps;
+  return symbol;
+}
+
+// The places from the root down to the lowest one that must move were
+// counted too soon: the climb from there finds the nodes above where it
+// goes, which need not be those.
+void CrlzhTree::moveFromLowest(const TopWalk& top, std::uint32_t moving) {
+  const int lowest = std::bit_width(moving) - 1;
+  --count[kCrlzhRoot];
+  for (int step = 0; step <= lowest; ++step) --count[step < kTopBits ? top.place[step] : deeper_[step]];
+  climbFrom<false>(lowest < kTopBits ? top.place[lowest] : deeper_[lowest]);
+}
+
+template <bool Scan>
 void CrlzhTree::climbFrom(int node) {
   for (;;) {
-    node = raise<Reference>(node);
+    node = raise<Scan>(node);
     if (node == kCrlzhRoot) return;
     node = up[node];
   }
 }
 
-template <bool Reference>
+template <bool Scan>
 int CrlzhTree::raise(int node) {
   const std::uint16_t raised = ++count[node];
   if (raised <= count[node + 1]) return node;
   // The nodes after it that it now outnumbers all hold raised - 1, since
   // the counts were in order; it trades places with the last of them.
   int last = node + 1;
-  if constexpr (Reference) {
+  if constexpr (Scan) {
     while (count[last + 1] < raised) ++last;
   } else {
-    // Most runs of equal counts are short: look at the next few, then halve.
-    const int near = std::min(last + 16, kCrlzhNodes);
-    while (last < near && count[last + 1] < raised) ++last;
-    if (last == near) {
+    // Most runs of equal counts are short: the next kNear are counted at
+    // once (in order, those below come first), and a longer run is halved.
+    int below = 0;
+    for (int n = 1; n <= kNear; ++n) below += count[node + n] < raised;
+    last = node + below;
+    if (below == kNear) {
       std::uint16_t* first = count.data() + last + 1;
       last = static_cast<int>(std::lower_bound(first, count.data() + kCrlzhNodes + 1, raised) - count.data()) - 1;
     }
@@ -71,15 +98,15 @@ int CrlzhTree::raise(int node) {
 
 // The two places trade what they hold (their counts are set by the caller).
 void CrlzhTree::swapPlaces(int node, int other) {
-  if (inTop_[node] || inTop_[other]) topStale_ = true;
   const std::uint16_t held = child[node];
   const std::uint16_t otherHeld = child[other];
   up[held] = static_cast<std::uint16_t>(other);
-  if (!isLeaf(held)) up[held + 1] = static_cast<std::uint16_t>(other);
+  up[isLeaf(held) ? kSpareUp : held + 1] = static_cast<std::uint16_t>(other);
   up[otherHeld] = static_cast<std::uint16_t>(node);
-  if (!isLeaf(otherHeld)) up[otherHeld + 1] = static_cast<std::uint16_t>(node);
+  up[isLeaf(otherHeld) ? kSpareUp : otherHeld + 1] = static_cast<std::uint16_t>(node);
   child[node] = otherHeld;
   child[other] = held;
+  if ((topDepth_[node] | topDepth_[other]) != 0) refreshTop(node, other);
 }
 
 void CrlzhTree::rebuild() {
@@ -104,26 +131,7 @@ void CrlzhTree::rebuild() {
     child[place] = static_cast<std::uint16_t>(first);
   }
   linkParents();
-  topStale_ = true;
-}
-
-void CrlzhTree::buildTop() {
-  inTop_.fill(false);
-  for (unsigned bits = 0; bits < top_.size(); ++bits) {
-    TopWalk& walk = top_[bits];
-    int node = child[kCrlzhRoot];
-    int length = 0;
-    while (length < kTopBits) {
-      const int place = node + static_cast<int>(bits >> (kTopBits - 1 - length) & 1);
-      walk.place[length++] = static_cast<std::uint16_t>(place);
-      inTop_[place] = true;
-      node = child[place];
-      if (isLeaf(node)) break;
-    }
-    walk.length = static_cast<std::uint16_t>(length);
-    walk.reached = static_cast<std::uint16_t>(node);
-  }
-  topStale_ = false;
+  buildTop();
 }
 
 void CrlzhTree::linkParents() {
@@ -132,6 +140,53 @@ void CrlzhTree::linkParents() {
     up[held] = static_cast<std::uint16_t>(node);
     if (!isLeaf(held)) up[held + 1] = static_cast<std::uint16_t>(node);
   }
+}
+
+void CrlzhTree::buildTop() {
+  for (int step = 0; step < kTopBits; ++step) count[idlePlace(step)] = 0;
+  const int first = child[kCrlzhRoot];
+  fillTop(first, 1, 0);
+  fillTop(first + 1, 1, 1u << (kTopBits - 1));
+}
+
+// Only the walks through the places change: past them, they now go where
+// the other place led.
+void CrlzhTree::refreshTop(int node, int other) {
+  if (inTop(node)) fillTop(node, topDepth_[node], topFirst_[node]);
+  if (inTop(other)) fillTop(other, topDepth_[other], topFirst_[other]);
+}
+
+void CrlzhTree::fillTop(int place, int depth, unsigned first) {
+  topDepth_[place] = static_cast<std::uint8_t>(depth);
+  topFirst_[place] = static_cast<std::uint16_t>(first);
+  const unsigned walks = 1u << (kTopBits - depth);
+  for (unsigned bits = first; bits < first + walks; ++bits) top_[bits].place[depth - 1] = static_cast<std::uint16_t>(place);
+  const int held = child[place];
+  if (!isLeaf(held) && depth < kTopBits) {
+    fillTop(held, depth + 1, first);
+    fillTop(held + 1, depth + 1, first + walks / 2);
+    return;
+  }
+  for (unsigned bits = first; bits < first + walks; ++bits) {
+    TopWalk& walk = top_[bits];
+    walk.reached = static_cast<std::uint16_t>(held);
+    walk.length = static_cast<std::uint16_t>(depth);
+    for (int step = depth; step < kTopBits; ++step) walk.place[step] = static_cast<std::uint16_t>(idlePlace(step));
+  }
+  if (isLeaf(held)) return;
+  clearTopBelow(held);
+  clearTopBelow(held + 1);
+}
+
+// The places just below the top walks lose the marks they had when the
+// walks passed them, so that their moves do not call for a refresh.
+void CrlzhTree::clearTopBelow(int place) {
+  if (topDepth_[place] == 0) return;
+  topDepth_[place] = 0;
+  const int held = child[place];
+  if (isLeaf(held)) return;
+  clearTopBelow(held);
+  clearTopBelow(held + 1);
 }
 
 }  // namespace zobrix::codec

@@ -12,12 +12,16 @@
 // tree is built afresh before the next symbol is counted.
 //
 // The exact places matter: an encoder and a decoder agree on a code only if
-// they move the same nodes to the same places. updateReference() finds
-// where a node goes by a scan, one node at a time, which can take hundreds
-// of steps where many counts are equal (as they all are at the start);
-// update() looks at the next few and then halves the sorted counts; given
-// the path a walk of the tree took to the symbol, it climbs along that path
-// until a node moves. All give the same tree (the tests hold them to it).
+// they move the same nodes to the same places. Three ways of counting give
+// the same tree (the tests hold them to it):
+//  * updateByScan() climbs from the leaf parent by parent and finds where a
+//    node goes by a scan, one node at a time, which can take hundreds of
+//    steps where many counts are equal (as they all are at the start);
+//  * updateBySearch() climbs the same way, but looks at the next few counts
+//    at once and then halves the rest;
+//  * walkAndCount() decodes the symbol and counts it along the places its
+//    walk from the root passed, going back to the climb only from the first
+//    node that moves.
 #pragma once
 
 #include <array>
@@ -32,90 +36,155 @@ constexpr int kCrlzhNodes = 2 * kCrlzhSymbols - 1;
 constexpr int kCrlzhRoot = kCrlzhNodes - 1;
 constexpr std::uint16_t kCrlzhRebuildCount = 0x8000;
 
-// The places a walk from the root passed on its way to a symbol's leaf,
-// from the root's child down to the leaf, with the symbol found there.
-struct CrlzhPath {
-  std::array<std::uint16_t, kCrlzhSymbols> place{};  // a path holds at most every inner node and a leaf
-  int length = 0;
-  int symbol = 0;
-};
+// The longest code the tree can give. The tree is always a Huffman tree of
+// its counts (they stay in order, siblings side by side), and every leaf
+// counts at least 1, so a leaf at depth d needs a root of at least
+// Fibonacci(d + 2): counts 1, 1, 1, 2, 3, 5... up its branch. A walk meets
+// a root of at most kCrlzhRebuildCount, so d + 2 is at most the index of
+// the last Fibonacci number within it (23, for 28,657): 21 bits.
+constexpr int longestCrlzhCode() {
+  int index = 2;  // of `current` among the Fibonacci numbers 1, 1, 2, 3, 5...
+  long previous = 1;
+  long current = 1;
+  while (previous + current <= kCrlzhRebuildCount) {
+    const long next = previous + current;
+    previous = current;
+    current = next;
+    ++index;
+  }
+  return index - 2;
+}
+constexpr int kCrlzhLongestCode = longestCrlzhCode();
+static_assert(kCrlzhLongestCode == 21);
 
 struct CrlzhTree {
   // child[] holds kLeaf + symbol for a leaf.
   static constexpr int kLeaf = kCrlzhNodes;
+  // How far ahead updateBySearch looks at once for a node's new place.
+  static constexpr int kNear = 8;
+  // The first steps of every walk from the root, kept in a table.
+  static constexpr int kTopBits = 6;
 
-  // The count of each node, in ascending order; one more entry above every
-  // count stops the search for a node's new place at the root.
-  std::array<std::uint16_t, kCrlzhNodes + 1> count{};
+  // Places past the nodes, in count: one above every count, which stops
+  // the search for a node's new place at the root; room for that search to
+  // look kNear places on from any node; and for each step of the top walks
+  // an idle place, which a walk that reached its leaf sooner counts in that
+  // step. Each idle place has one above every count after it, so it never
+  // moves, and its count is cleared whenever the tree is built: it counts
+  // at most once a symbol, so it cannot reach that of its neighbour.
+  static constexpr int kFirstIdle = kCrlzhNodes + 1 + kNear;
+  static constexpr int kCountPlaces = kFirstIdle + 2 * kTopBits;
+  static constexpr int idlePlace(int step) { return kFirstIdle + 2 * step; }
+
+  // The count of each node, in ascending order, then the places above.
+  std::array<std::uint16_t, kCountPlaces> count{};
   // For an inner node, the place of its bit-0 child (the bit-1 child is the
   // next); for a leaf, kLeaf + its symbol.
   std::array<std::uint16_t, kCrlzhNodes> child{};
   // Indexed like child's values: for a node below the root, its parent's
-  // place; at kLeaf + symbol, the place of that symbol's leaf.
-  std::array<std::uint16_t, kCrlzhNodes + kCrlzhSymbols> up{};
+  // place; at kLeaf + symbol, the place of that symbol's leaf. The last
+  // entry is spare: a leaf's missing second child is told of its parent
+  // there, so that moving a node need not ask whether it is a leaf.
+  std::array<std::uint16_t, kCrlzhNodes + kCrlzhSymbols + 1> up{};
 
   // Every symbol counted once, the leaves paired off in order.
   void reset();
   // Counts one more of the symbol (rebuilding first when the root is full).
-  void update(int symbol);
-  // The same for the symbol that a walk of this tree has just reached:
-  // the places above the leaf are known, so counting need not climb from
-  // parent to parent until a node moves.
-  void update(const CrlzhPath& path) {
-    if (count[kCrlzhRoot] == kCrlzhRebuildCount) {
-      update(path.symbol);
-      return;
-    }
-    // Until a node moves, the next node up is the next place of the path.
-    for (int level = path.length; level-- > 0;) {
-      const int node = path.place[level];
-      const auto raised = static_cast<std::uint16_t>(count[node] + 1);
-      if (raised > count[node + 1]) {
-        moveAndClimb(node);
-        return;
-      }
-      count[node] = raised;
+  void updateByScan(int symbol);
+  void updateBySearch(int symbol);
+
+  // The symbol whose code `word` begins with (its first bit the word's
+  // highest), counted as the updates above count it; `used` is set to the
+  // length of its code, at most kCrlzhLongestCode.
+  //
+  // The first kTopBits steps come from the top walks, the rest one bit at
+  // a time, and every place passed is counted on the way down. A place
+  // whose count already equals the next one's must move once it is
+  // counted; only the lowest such place matters, since nothing above it
+  // moves before it does. When there is one, the counts from it up are
+  // taken back and the climb goes on from it as updateBySearch does.
+  int walkAndCount(std::uint32_t word, int& used) {
+    if (count[kCrlzhRoot] == kCrlzhRebuildCount) [[unlikely]] return walkAndRebuild(word, used);
+    const TopWalk& top = top_[word >> (32 - kTopBits)];
+    std::uint32_t moving = 0;  // bit n: the place passed in step n must move
+    for (int step = 0; step < kTopBits; ++step) countPassing(top.place[step], step, moving);
+    int node = top.reached;
+    int steps = top.length;
+    if (!isLeaf(node)) [[unlikely]] {
+      word <<= steps;
+      do {
+        const int place = node + static_cast<int>(word >> 31);
+        word <<= 1;
+        countPassing(place, steps, moving);
+        deeper_[steps++] = static_cast<std::uint16_t>(place);
+        node = child[place];
+      } while (!isLeaf(node));
     }
     ++count[kCrlzhRoot];
+    if (moving != 0) [[unlikely]] moveFromLowest(top, moving);
+    used = steps;
+    return node - kLeaf;
   }
-  void updateReference(int symbol);
 
   static bool isLeaf(int reference) { return reference >= kLeaf; }
   int leafOf(int symbol) const { return up[kLeaf + symbol]; }
 
   // The first kTopBits steps of the walk from the root for every value of
-  // the next kTopBits bits, kept until a node among them moves (or the
-  // tree is rebuilt): the places passed, `length` of them (fewer where a
-  // leaf comes first), and what the last of them holds.
-  static constexpr int kTopBits = 4;
+  // the next kTopBits bits: the places passed, `length` of them (fewer
+  // where a leaf comes first, the rest of the steps then passing the idle
+  // places), and what the last of them holds. Kept as nodes move.
   struct TopWalk {
     std::array<std::uint16_t, kTopBits> place;
-    std::uint16_t length;
     std::uint16_t reached;  // what the last place holds
+    std::uint16_t length;
   };
-  const TopWalk& topWalk(unsigned bits) {
-    if (topStale_) buildTop();
-    return top_[bits];
-  }
+  const TopWalk& topWalk(unsigned bits) const { return top_[bits]; }
 
  private:
-  template <bool Reference>
+  static constexpr int kSpareUp = kCrlzhNodes + kCrlzhSymbols;
+
+  // One step of walkAndCount's way down.
+  void countPassing(int place, int step, std::uint32_t& moving) {
+    const std::uint16_t held = count[place];
+    moving |= std::uint32_t{held >= count[place + 1]} << step;
+    count[place] = static_cast<std::uint16_t>(held + 1);
+  }
+  [[gnu::noinline]] int walkAndRebuild(std::uint32_t word, int& used);
+  [[gnu::noinline]] void moveFromLowest(const TopWalk& top, std::uint32_t moving);
+
+  template <bool Scan>
   void climbFrom(int node);
-  // Counts the node that must now move, and those above where it goes,
-  // their parents looked up as the climb goes.
-  void moveAndClimb(int node);
   // Adds one to the node's count and moves it past the nodes it now
   // outnumbers; returns its place.
-  template <bool Reference>
+  template <bool Scan>
   int raise(int node);
   void swapPlaces(int node, int other);
   void rebuild();
   void linkParents();
+
+  // The top walks: all of them afresh; those through two places that have
+  // just traded what they hold; and those from a place at `depth` (1 for
+  // the root's children) whose first one is `first`.
   void buildTop();
+  [[gnu::noinline]] void refreshTop(int node, int other);
+  void fillTop(int place, int depth, unsigned first);
+  void clearTopBelow(int place);
+  // Whether the top walks pass the place. A place whose mark was not
+  // cleared when it dropped out of them (it can drop below the top walks
+  // with a node that was not in them) keeps a mark, but the walk the mark
+  // names then passes another place there.
+  bool inTop(int place) const {
+    const int depth = topDepth_[place];
+    return depth != 0 && top_[topFirst_[place]].place[depth - 1] == place;
+  }
 
   std::array<TopWalk, 1 << kTopBits> top_{};
-  std::array<bool, kCrlzhNodes> inTop_{};  // the places top_ passes
-  bool topStale_ = true;
+  // For a place the top walks have passed: its depth then (0 for one they
+  // never passed) and the first top walk that passed it there.
+  std::array<std::uint8_t, kCrlzhNodes> topDepth_{};
+  std::array<std::uint16_t, kCrlzhNodes> topFirst_{};
+  // The places walkAndCount passed after the top walk's, by step.
+  std::array<std::uint16_t, kCrlzhLongestCode> deeper_{};
 };
 
 }  // namespace zobrix::codec

@@ -40,15 +40,9 @@ codec::CrlzhPositionCoding codingOf(CrlzhVersion version) {
 
 // The symbol's code, from the root down, then the tree counts it.
 void putSymbol(CrlzhTree& tree, BitWriter& out, int symbol) {
-  std::uint32_t code = 0;
-  int length = 0;
-  for (int node = tree.leafOf(symbol); node != codec::kCrlzhRoot; node = tree.up[node]) {
-    const int parent = tree.up[node];
-    code |= static_cast<std::uint32_t>(node - tree.child[parent]) << length;
-    ++length;
-  }
-  out.put(code, length);
-  tree.updateReference(symbol);
+  const CrlzhCode code = crlzhCode(tree, symbol);
+  out.put(code.bits, code.length);
+  tree.updateByScan(symbol);
 }
 
 void putDistance(BitWriter& out, unsigned distance, codec::CrlzhPositionCoding coding) {
@@ -67,6 +61,16 @@ unsigned hashOf(const Bytes& text, std::size_t at) {
 }
 
 }  // namespace
+
+CrlzhCode crlzhCode(const CrlzhTree& tree, int symbol) {
+  CrlzhCode code;
+  for (int node = tree.leafOf(symbol); node != codec::kCrlzhRoot; node = tree.up[node]) {
+    const int parent = tree.up[node];
+    code.bits |= static_cast<std::uint32_t>(node - tree.child[parent]) << code.length;
+    ++code.length;
+  }
+  return code;
+}
 
 unsigned crlzhWindowSize(CrlzhVersion version) { return codingOf(version).windowSize(); }
 

@@ -1,15 +1,16 @@
 // The tests' own CrLZH encoder: the adaptive Huffman code of the decoder's
-// CrlzhTree (counted with its scanning update, so the decoder's searching
-// update is checked against it), a greedy match finder over the version's
-// window primed with blanks, the version's distance coding, the end code
-// and the checksum. Tokens can also be given by hand, for distances and
-// lengths at their limits.
+// CrlzhTree (counted with its scanning update, so the decoder's faster
+// ways of counting are checked against it), a greedy match finder over the
+// version's window primed with blanks, the version's distance coding, the
+// end code and the checksum. Tokens can also be given by hand, for
+// distances and lengths at their limits.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "codec/crlzh_tree.h"
 #include "support/bytes.h"
 
 namespace zobrix::testing {
@@ -31,6 +32,14 @@ struct CrlzhToken {
 };
 
 unsigned crlzhWindowSize(CrlzhVersion version);
+
+// A symbol's code on the tree as it stands: `length` bits, the first of
+// them the highest of `bits`.
+struct CrlzhCode {
+  std::uint32_t bits = 0;
+  int length = 0;
+};
+CrlzhCode crlzhCode(const codec::CrlzhTree& tree, int symbol);
 
 // Longest matches first, nearest first among equals, over a window that
 // starts full of blanks, as the decoder's does.

@@ -1,6 +1,6 @@
 // The CrlzhDecoder driven directly: real CrLZH files and library members
 // against their manifests, our encoder's output in round trips, the tree's
-// two updates against each other, and damaged data.
+// ways of counting against each other, and damaged data.
 #include "codec/crlzh_decoder.h"
 
 #include <gtest/gtest.h>
@@ -225,20 +225,41 @@ TEST(CrlzhRealFiles, ASourceThatNeverEndsIsAskedOnlyForTheDataAndChecksum) {
   }
 }
 
-// The path of the symbol's leaf from the root, as a walk would find it.
-codec::CrlzhPath pathTo(const codec::CrlzhTree& tree, int symbol) {
-  codec::CrlzhPath path;
-  path.symbol = symbol;
-  for (int place = tree.leafOf(symbol); place != codec::kCrlzhRoot; place = tree.up[place]) {
-    path.place[path.length++] = static_cast<std::uint16_t>(place);
-  }
-  std::reverse(path.place.begin(), path.place.begin() + path.length);
-  return path;
+// Two trees alike in every node: counts, what each place holds, parents.
+void expectSameTree(const codec::CrlzhTree& tree, const codec::CrlzhTree& other, int after) {
+  ASSERT_TRUE(std::equal(tree.count.begin(), tree.count.begin() + codec::kCrlzhNodes, other.count.begin()))
+      << "after symbol " << after;
+  ASSERT_EQ(tree.child, other.child) << "after symbol " << after;
+  ASSERT_TRUE(std::equal(tree.up.begin(), tree.up.begin() + codec::kCrlzhNodes + codec::kCrlzhSymbols, other.up.begin()))
+      << "after symbol " << after;
 }
 
-// The searching update, the one along a walk's path and the scanning one
-// move every node to the same place, through rebuilds, whatever the symbols.
-TEST(CrlzhTree, BothUpdatesGiveTheSameTree) {
+// The top walks are those of the tree as it stands: for every value of the
+// first kTopBits bits, the places a walk from the root passes and what it
+// reaches.
+void expectTopWalksAsTheTreeStands(const codec::CrlzhTree& tree, int after) {
+  constexpr int kTopBits = codec::CrlzhTree::kTopBits;
+  for (unsigned bits = 0; bits < 1u << kTopBits; ++bits) {
+    const codec::CrlzhTree::TopWalk& top = tree.topWalk(bits);
+    int node = tree.child[codec::kCrlzhRoot];
+    int length = 0;
+    while (length < kTopBits) {
+      const int place = node + static_cast<int>(bits >> (kTopBits - 1 - length) & 1);
+      ASSERT_EQ(top.place[length], place) << "walk " << bits << ", step " << length << ", after symbol " << after;
+      ++length;
+      node = tree.child[place];
+      if (codec::CrlzhTree::isLeaf(node)) break;
+    }
+    ASSERT_EQ(top.length, length) << "walk " << bits << ", after symbol " << after;
+    ASSERT_EQ(top.reached, node) << "walk " << bits << ", after symbol " << after;
+  }
+}
+
+// The scan, the search and the count along a walk from the root move
+// every node to the same place, through rebuilds, whatever the symbols;
+// the walk finds each symbol by its code alone (whatever bits follow), and
+// the top walks it starts from stay those of the tree as it stands.
+TEST(CrlzhTree, TheScanTheSearchAndTheWalkGiveTheSameTree) {
   struct Stream {
     const char* label;
     std::function<int(std::mt19937&)> next;
@@ -254,25 +275,26 @@ TEST(CrlzhTree, BothUpdatesGiveTheSameTree) {
   };
   for (const Stream& stream : streams) {
     SCOPED_TRACE(stream.label);
-    codec::CrlzhTree fast;
+    codec::CrlzhTree scanned;
+    codec::CrlzhTree searched;
     codec::CrlzhTree walked;
-    codec::CrlzhTree reference;
-    fast.reset();
+    scanned.reset();
+    searched.reset();
     walked.reset();
-    reference.reset();
     std::mt19937 random(5);
     for (int n = 0; n < 3 * codec::kCrlzhRebuildCount; ++n) {
       const int symbol = stream.next(random);
-      fast.update(symbol);
-      walked.update(pathTo(walked, symbol));
-      reference.updateReference(symbol);
+      const CrlzhCode code = crlzhCode(walked, symbol);
+      const std::uint32_t word = code.bits << (32 - code.length) | static_cast<std::uint32_t>(random()) >> code.length;
+      int used = 0;
+      ASSERT_EQ(walked.walkAndCount(word, used), symbol) << "symbol " << n;
+      ASSERT_EQ(used, code.length) << "symbol " << n;
+      scanned.updateByScan(symbol);
+      searched.updateBySearch(symbol);
       if (n % 997 != 0) continue;
-      ASSERT_EQ(fast.count, reference.count) << "after symbol " << n;
-      ASSERT_EQ(fast.child, reference.child) << "after symbol " << n;
-      ASSERT_EQ(fast.up, reference.up) << "after symbol " << n;
-      ASSERT_EQ(walked.count, reference.count) << "after symbol " << n;
-      ASSERT_EQ(walked.child, reference.child) << "after symbol " << n;
-      ASSERT_EQ(walked.up, reference.up) << "after symbol " << n;
+      expectSameTree(searched, scanned, n);
+      expectSameTree(walked, scanned, n);
+      expectTopWalksAsTheTreeStands(walked, n);
     }
   }
 }
@@ -287,7 +309,7 @@ TEST(CrlzhTree, StaysAnOrderedHuffmanTreeThroughRebuilds) {
   bool rebuilt = false;
   for (int n = 0; n < 2 * codec::kCrlzhRebuildCount; ++n) {
     const int before = tree.count[codec::kCrlzhRoot];
-    tree.update(pick(random) % codec::kCrlzhSymbols);
+    tree.updateBySearch(pick(random) % codec::kCrlzhSymbols);
     rebuilt = rebuilt || tree.count[codec::kCrlzhRoot] < before;
     if (n % 4093 != 0) continue;
     for (int node = 0; node < codec::kCrlzhNodes; ++node) {
@@ -305,6 +327,26 @@ TEST(CrlzhTree, StaysAnOrderedHuffmanTreeThroughRebuilds) {
   }
   EXPECT_TRUE(rebuilt);
   EXPECT_LE(tree.count[codec::kCrlzhRoot], codec::kCrlzhRebuildCount);
+}
+
+// Codes stay within kCrlzhLongestCode, the bound walkAndCount's word and
+// its record of the places passed are sized by, on a stream as skewed as
+// the Fibonacci numbers (each symbol about 0.618 times as common as the
+// one before), which builds deep trees; they do go well past the top
+// walks.
+TEST(CrlzhTree, NoCodeIsLongerThanTheCountsAllow) {
+  codec::CrlzhTree tree;
+  tree.reset();
+  std::mt19937 random(9);
+  std::geometric_distribution<int> pick(0.382);
+  int deepest = 0;
+  for (int n = 0; n < 3 * codec::kCrlzhRebuildCount; ++n) {
+    tree.updateBySearch(pick(random) % codec::kCrlzhSymbols);
+    if (n % 1021 != 0) continue;
+    for (int symbol = 0; symbol < codec::kCrlzhSymbols; ++symbol) deepest = std::max(deepest, crlzhCode(tree, symbol).length);
+  }
+  EXPECT_LE(deepest, codec::kCrlzhLongestCode);
+  EXPECT_GT(deepest, codec::CrlzhTree::kTopBits + 4);
 }
 
 // The distance code: 8 bits look up a high part whose code is the first
