@@ -127,9 +127,9 @@ struct CrlzhDecoder {
       int symbol = 0;
       const bool inHand = bits.haveBuffered(kLongestSymbolBits);
       if (inHand) [[likely]] {
-        int used = 0;
-        symbol = tree.walkAndCount(bits.peek(kWalkBits) << (32 - kWalkBits), used);
-        bits.drop(used);
+        const CrlzhTree::Decoded decoded = tree.walkAndCount(bits.peek(kWalkBits) << (32 - kWalkBits));
+        bits.drop(decoded.length);
+        symbol = decoded.symbol;
       } else {
         send();
         if (!walk(bits, symbol)) return Ending::endsEarly;

@@ -37,7 +37,7 @@ void CrlzhTree::updateBySearch(int symbol) {
 
 // The root is full: the symbol is found on the tree as it stands, and
 // counted once the tree is built afresh.
-int CrlzhTree::walkAndRebuild(std::uint32_t word, int& used) {
+CrlzhTree::Decoded CrlzhTree::walkAndRebuild(std::uint32_t word) {
   int node = child[kCrlzhRoot];
   int steps = 0;
   while (!isLeaf(node)) {
@@ -47,8 +47,7 @@ int CrlzhTree::walkAndRebuild(std::uint32_t word, int& used) {
   }
   const int symbol = node - kLeaf;
   updateBySearch(symbol);
-  used = steps;
-  return symbol;
+  return {symbol, steps};
 }
 
 // The places from the root down to the lowest one that must move were

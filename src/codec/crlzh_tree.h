@@ -93,9 +93,14 @@ struct CrlzhTree {
   void updateByScan(int symbol);
   void updateBySearch(int symbol);
 
+  // A symbol and the length of its code.
+  struct Decoded {
+    int symbol;
+    int length;  // at most kCrlzhLongestCode
+  };
+
   // The symbol whose code `word` begins with (its first bit the word's
-  // highest), counted as the updates above count it; `used` is set to the
-  // length of its code, at most kCrlzhLongestCode.
+  // highest), counted as the updates above count it.
   //
   // The first kTopBits steps come from the top walks, the rest one bit at
   // a time, and every place passed is counted on the way down. A place
@@ -103,8 +108,8 @@ struct CrlzhTree {
   // counted; only the lowest such place matters, since nothing above it
   // moves before it does. When there is one, the counts from it up are
   // taken back and the climb goes on from it as updateBySearch does.
-  int walkAndCount(std::uint32_t word, int& used) {
-    if (count[kCrlzhRoot] == kCrlzhRebuildCount) [[unlikely]] return walkAndRebuild(word, used);
+  Decoded walkAndCount(std::uint32_t word) {
+    if (count[kCrlzhRoot] == kCrlzhRebuildCount) [[unlikely]] return walkAndRebuild(word);
     const TopWalk& top = top_[word >> (32 - kTopBits)];
     std::uint32_t moving = 0;  // bit n: the place passed in step n must move
     for (int step = 0; step < kTopBits; ++step) countPassing(top.place[step], step, moving);
@@ -122,8 +127,7 @@ struct CrlzhTree {
     }
     ++count[kCrlzhRoot];
     if (moving != 0) [[unlikely]] moveFromLowest(top, moving);
-    used = steps;
-    return node - kLeaf;
+    return {node - kLeaf, steps};
   }
 
   static bool isLeaf(int reference) { return reference >= kLeaf; }
@@ -149,7 +153,7 @@ struct CrlzhTree {
     moving |= std::uint32_t{held >= count[place + 1]} << step;
     count[place] = static_cast<std::uint16_t>(held + 1);
   }
-  [[gnu::noinline]] int walkAndRebuild(std::uint32_t word, int& used);
+  [[gnu::noinline]] Decoded walkAndRebuild(std::uint32_t word);
   [[gnu::noinline]] void moveFromLowest(const TopWalk& top, std::uint32_t moving);
 
   template <bool Scan>

@@ -286,9 +286,9 @@ TEST(CrlzhTree, TheScanTheSearchAndTheWalkGiveTheSameTree) {
       const int symbol = stream.next(random);
       const CrlzhCode code = crlzhCode(walked, symbol);
       const std::uint32_t word = code.bits << (32 - code.length) | static_cast<std::uint32_t>(random()) >> code.length;
-      int used = 0;
-      ASSERT_EQ(walked.walkAndCount(word, used), symbol) << "symbol " << n;
-      ASSERT_EQ(used, code.length) << "symbol " << n;
+      const codec::CrlzhTree::Decoded decoded = walked.walkAndCount(word);
+      ASSERT_EQ(decoded.symbol, symbol) << "symbol " << n;
+      ASSERT_EQ(decoded.length, code.length) << "symbol " << n;
       scanned.updateByScan(symbol);
       searched.updateBySearch(symbol);
       if (n % 997 != 0) continue;
