@@ -123,20 +123,33 @@ int treeDepth(const SqueezedParts& parts, int node = 0, int depth = 0) {
 zobrix::codec::MemorySource memorySource(const Bytes& bytes) { return {bytes.data(), bytes.data() + bytes.size()}; }
 
 // Gathers decoded bytes in a buffer the size of the OutputBuffer, the way
-// the FileSink does, and counts them.
+// the FileSink does (a byte at a time, or a run of them copied at once),
+// and counts them.
 class CountingSink {
  public:
   void emitByte(std::uint8_t byte) {
-    if (fill_ == buffer_.size()) {
-      total_ += fill_;
-      fill_ = 0;
-      benchmark::DoNotOptimize(buffer_.data());
-    }
+    if (fill_ == buffer_.size()) handOn();
     buffer_[fill_++] = byte;
+  }
+  void emitBytes(const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+      if (fill_ == buffer_.size()) handOn();
+      const std::size_t taking = std::min(count, buffer_.size() - fill_);
+      std::memcpy(buffer_.data() + fill_, bytes, taking);
+      fill_ += taking;
+      bytes += taking;
+      count -= taking;
+    }
   }
   std::size_t total() const { return total_ + fill_; }
 
  private:
+  void handOn() {
+    total_ += fill_;
+    fill_ = 0;
+    benchmark::DoNotOptimize(buffer_.data());
+  }
+
   std::array<std::uint8_t, zobrix::kBufferSize> buffer_{};
   std::size_t fill_ = 0;
   std::size_t total_ = 0;

@@ -9,6 +9,11 @@
 // causing a read the reference walk would not make), and falls back to the
 // bit walk, a byte at a time, once those run short, so that the member's
 // data, its end and every read are exactly those of the reference walk.
+// For a sink that takes runs of bytes, a look-up gives all the bytes (up
+// to three) whose codes the bits hold, and the bytes are gathered and
+// handed on in batches, all of them before the source may be asked for a
+// byte and before the run ends, so the sink has at every read what the
+// reference walk would have given it.
 //
 // A run ends at the end-of-data code (ok; or checksumBad when asked to
 // verify and the decoded bytes do not sum to the header's checksum), at a
@@ -22,6 +27,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "codec/bit_reader.h"
 #include "codec/codec.h"
@@ -45,7 +51,10 @@ struct DecodeTree {
 
 class SqueezeDecoder {
  public:
-  static constexpr int kTableBits = 11;
+  // A table step looks kTableBits ahead at once; longer codes go on a bit
+  // at a time.
+  static constexpr int kTableBits = 12;
+  static_assert(kTableBits <= kMaxBitsNeeded);
 
   DecodeTree tree;  // filled before start()
 
@@ -89,6 +98,19 @@ class SqueezeDecoder {
     std::int16_t value = 0;   // a symbol (byte, kEndOfData, kBadTree), or the node reached
     std::uint8_t length = 0;  // bits the code took; 0: longer, go on from node `value`
   };
+  // The same bits as bytes: those whose whole codes they begin with, up to
+  // kRunBytes of them (none where the first code is no byte's, or longer).
+  // Four bytes in all, so that a look-up is one load and the bytes one store.
+  static constexpr int kRunBytes = 3;
+  static constexpr int kRunCountShift = 4;
+  static_assert(kTableBits < 1 << kRunCountShift);
+  struct RunEntry {
+    std::array<std::uint8_t, kRunBytes> byte{};
+    std::uint8_t packed = 0;  // how many bytes << kRunCountShift | the bits their codes take
+    int count() const { return packed >> kRunCountShift; }
+    int length() const { return packed & ((1 << kRunCountShift) - 1); }
+  };
+  static_assert(sizeof(RunEntry) == kRunBytes + 1);
 
   // The source with its buffered bytes hidden, so that the reference
   // walk's bits come strictly one byte at a time.
@@ -108,10 +130,63 @@ class SqueezeDecoder {
   Ending expand(Bits& bits, Out& sink) {
     if (tree.nodeCount == 0) return Ending::ok;  // a tree of nothing but the end
     Rle90<Out> repeats(sink);
+    if constexpr (How == Walk::table && BatchSink<Out>) {
+      return expandInBatches(bits, repeats);
+    } else {
+      for (;;) {
+        int symbol = How == Walk::table ? decodeSymbol(bits) : decodeSymbolReference(bits);
+        if (symbol > kLastByte) return endingAt(symbol);
+        repeats.emitByte(static_cast<std::uint8_t>(symbol));
+      }
+    }
+  }
+
+  // The table walk for a sink that takes runs: the symbols are gathered
+  // and handed to the repeat layer when the batch is full, before the bit
+  // walk (the only step that may ask the source for a byte) and at the end.
+  template <class Bits, class Repeats>
+  Ending expandInBatches(Bits& bits, Repeats& repeats) {
+    std::size_t held = 0;
     for (;;) {
-      int symbol = How == Walk::table ? decodeSymbol(bits) : decodeSymbolReference(bits);
-      if (symbol > kLastByte) return endingAt(symbol);
-      repeats.emitByte(static_cast<std::uint8_t>(symbol));
+      if (held > batch_.size() - sizeof(RunEntry)) [[unlikely]] {
+        repeats.emitBytes(batch_.data(), held);
+        held = 0;
+      }
+      const TableEntry* entry = nullptr;
+      if (bits.haveBuffered(kTableBits)) [[likely]] {
+        const unsigned index = bits.peek(kTableBits);
+        const RunEntry run = runs_[index];
+        // The whole entry is copied, its last byte and the bytes that do
+        // not count landing where the next ones go.
+        if (run.count() != 0) [[likely]] {
+          std::memcpy(batch_.data() + held, &run, sizeof run);
+          held += static_cast<std::size_t>(run.count());
+          bits.drop(run.length());
+          continue;
+        }
+        entry = &table_[index];
+      }
+      int symbol = 0;
+      if (entry != nullptr && entry->length != 0) {
+        bits.drop(entry->length);
+        symbol = entry->value;
+      } else {
+        repeats.emitBytes(batch_.data(), held);
+        held = 0;
+        int node = 0;
+        if (entry != nullptr) {
+          bits.drop(kTableBits);
+          node = entry->value;
+        }
+        BitWalk<Bits> walked = walkBits(bits, node);
+        bits = walked.bits;
+        symbol = walked.symbol;
+      }
+      if (symbol > kLastByte) [[unlikely]] {
+        repeats.emitBytes(batch_.data(), held);
+        return endingAt(symbol);
+      }
+      batch_[held++] = static_cast<std::uint8_t>(symbol);
     }
   }
   static Ending endingAt(int symbol) {
@@ -205,9 +280,31 @@ class SqueezeDecoder {
         }
       }
     }
+    buildRuns();
+  }
+
+  // The bytes each table entry's bits begin with, from the entries for
+  // the bits after each code.
+  void buildRuns() {
+    for (unsigned index = 0; index < runs_.size(); ++index) {
+      RunEntry run;
+      int count = 0;
+      int used = 0;
+      while (count < kRunBytes) {
+        const TableEntry& next = table_[index >> used];
+        if (next.length == 0 || next.value > kLastByte || used + next.length > kTableBits) break;
+        run.byte[count++] = static_cast<std::uint8_t>(next.value);
+        used += next.length;
+      }
+      run.packed = static_cast<std::uint8_t>(count << kRunCountShift | used);
+      runs_[index] = run;
+    }
   }
 
   std::array<TableEntry, 1u << kTableBits> table_{};  // built from the tree by start()
+  std::array<RunEntry, 1u << kTableBits> runs_{};     // built from table_
+  static constexpr std::size_t kBatchSize = 4096;
+  std::array<std::uint8_t, kBatchSize> batch_{};  // symbols decoded, not yet handed to the repeat layer
 };
 
 }  // namespace zobrix::codec

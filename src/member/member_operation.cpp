@@ -1,5 +1,7 @@
 #include "member/member_operation.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@ namespace {
 struct FileDestination {
   OutputFile& output;
   void emitByte(std::uint8_t byte) { output.fileSink(byte); }
+  void emitBytes(const std::uint8_t* bytes, std::size_t count) { output.fileBytes(bytes, count); }
 };
 
 struct ConsoleDestination {

@@ -2,8 +2,11 @@
 // FileSink that gathers decoded bytes in the OutputBuffer.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "console/console.h"
@@ -31,6 +34,25 @@ class OutputFile {
   void fileSink(std::uint8_t byte) {
     if (--spaceCountdown_ == 0) flushOutput();
     buffer_[count_++] = byte;
+  }
+  // fileSink for each of the bytes in turn, the same write-outs at the
+  // same bytes, but the bytes that fit before the next write-out copied at
+  // once.
+  void fileBytes(const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+      const std::size_t fitting = spaceCountdown_ - 1u;
+      if (fitting == 0) {
+        fileSink(*bytes++);
+        --count;
+        continue;
+      }
+      const std::size_t taking = std::min(count, fitting);
+      std::memcpy(buffer_.data() + count_, bytes, taking);
+      count_ = static_cast<std::uint16_t>(count_ + taking);
+      spaceCountdown_ = static_cast<std::uint16_t>(spaceCountdown_ - taking);
+      bytes += taking;
+      count -= taking;
+    }
   }
   // Writes out the gathered bytes, or ends the operation when the write fails.
   void flushOutput();

@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the squeezed header reader and decoder. An input
 // that opens with the squeezed marks is read as a file from them; any other
 // is read as a header from its checksum on. Both walks must agree on every
-// byte and on the ending; the table walk on a source that holds nothing
-// ahead must also stop on the very byte the reference walk stops on.
+// byte and on the ending, the table walk whether its sink takes runs or a
+// byte at a time; on a source that holds nothing ahead it must also stop
+// on the very byte the reference walk stops on.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,11 @@ using zobrix::codec::MemorySource;
 struct KeepingSink {
   std::vector<std::uint8_t> bytes;
   void emitByte(std::uint8_t byte) { bytes.push_back(byte); }
+};
+
+// Takes runs too, so the table walk hands it batches.
+struct KeepingRunSink : KeepingSink {
+  void emitBytes(const std::uint8_t* run, std::size_t count) { bytes.insert(bytes.end(), run, run + count); }
 };
 
 // A source with nothing buffered: every byte is a read.
@@ -45,8 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   UnbufferedSource unbufferedSource{{header.next, header.end}};
   KeepingSink unbuffered;
   const auto unbufferedEnding = decoder.run(unbufferedSource, unbuffered);
+  MemorySource batchSource{header.next, header.end};
+  KeepingRunSink batched;
+  const auto batchedEnding = decoder.run(batchSource, batched);
 
-  if (table.bytes != reference.bytes || unbuffered.bytes != reference.bytes) std::abort();
+  if (table.bytes != reference.bytes || unbuffered.bytes != reference.bytes || batched.bytes != reference.bytes)
+    std::abort();
+  if (batchedEnding != referenceEnding) std::abort();
   if (unbufferedEnding != referenceEnding || unbufferedSource.inner.next != referenceSource.next) std::abort();
   bool verifiedAlike = tableEnding == referenceEnding ||
                        (referenceEnding == zobrix::codec::Ending::ok && tableEnding == zobrix::codec::Ending::checksumBad);

@@ -21,4 +21,13 @@ struct WordTextShape {
 // n bytes of words from `shape.words`, the last one cut at n.
 Bytes wordText(const WordTextShape& shape, std::size_t n, std::uint32_t seed);
 
+// n bytes of prose of a large vocabulary (thousands of made-up words, a
+// few common and most rare), which packs about as real documents do,
+// where a text of a few words packs far better.
+Bytes variedProse(std::size_t n, std::uint32_t seed);
+
+// n bytes of real machine code: the test program's own executable from
+// its start, repeated as far as n needs.
+Bytes machineCode(std::size_t n);
+
 }  // namespace zobrix::testing

@@ -20,6 +20,7 @@
 #include "support/bytes.h"
 #include "support/crlzh_encoder.h"
 #include "support/codec_fixtures.h"
+#include "support/sample_text.h"
 #include "support/sha256.h"
 #include "support/strict_source.h"
 
@@ -472,7 +473,11 @@ INSTANTIATE_TEST_SUITE_P(
                   CrlzhChecksum::firstByteTwice},
         RoundTrip{"no checksum", [] { return prose(5'000, 5); }, CrlzhVersion::two, CrlzhChecksum::absent},
         RoundTrip{"no checksum 1.x", [] { return prose(5'000, 6); }, CrlzhVersion::one, CrlzhChecksum::absent},
-        RoundTrip{"three megabytes", [] { return concat({prose(2'000'000, 9), randomBytes(1'000'000, 9)}); }}),
+        RoundTrip{"three megabytes", [] { return concat({prose(2'000'000, 9), randomBytes(1'000'000, 9)}); }},
+        RoundTrip{"varied prose", [] { return variedProse(300'000, 10); }},
+        RoundTrip{"varied prose 1.x", [] { return variedProse(300'000, 11); }, CrlzhVersion::one},
+        RoundTrip{"machine code", [] { return machineCode(300'000); }},
+        RoundTrip{"machine code 1.x", [] { return machineCode(300'000); }, CrlzhVersion::one}),
     [](const ::testing::TestParamInfo<RoundTrip>& info) {
       std::string name;
       for (char c : info.param.label) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -565,6 +570,8 @@ TEST(CrlzhDecoder, EveryByteReachesTheSinkBeforeTheNextRead) {
       {"text 1.x", crlzhEncode(prose(60'000, 22), CrlzhVersion::one), Method::crlzh1},
       {"random bytes", crlzhEncode(randomBytes(50'000, 23)), Method::crlzh2},
       {"runs", crlzhEncode(runs()), Method::crlzh2},
+      {"varied prose", crlzhEncode(variedProse(60'000, 24)), Method::crlzh2},
+      {"machine code 1.x", crlzhEncode(machineCode(60'000), CrlzhVersion::one), Method::crlzh1},
   };
   for (const RealCase& real : cachedRealCases()) cases.push_back({"real", real.data, real.header.method()});
   for (const Case& trip : cases) {

@@ -13,6 +13,7 @@
 
 #include "codec/squeezed_header.h"
 #include "support/bytes.h"
+#include "support/sample_text.h"
 #include "support/squeezer.h"
 
 namespace zobrix::testing {
@@ -410,30 +411,64 @@ TEST(SqueezeDecoder, VerifiedRunJudgesTheChecksumAgainstTheDecodedBytes) {
 
 // The table walk against the bit-by-bit reference walk, on varied trees and
 // data, the coded data arriving in fills of varied sizes: the same bytes,
-// the same ending and the same reads.
+// the same ending and the same reads. A sink that takes runs gets the
+// table walk's bytes in batches, but all of them before each read: at
+// every fill, it holds what the reference walk had given.
 struct WalkOutcome {
   DecoderEnd how;
   Bytes out;
   std::size_t reads;
+  std::vector<std::size_t> heldAtFill;  // bytes the sink held as each fill was read
 };
 
-WalkOutcome walk(const SqNodes& nodes, const Bytes& coded, std::size_t fillSize, bool reference) {
+enum class Road { reference, table, tableToRuns };
+
+// DecoderRecordingSink that takes runs as well.
+struct DecoderRunSink {
+  Bytes out;
+  void emitByte(std::uint8_t byte) { out.push_back(byte); }
+  void emitBytes(const std::uint8_t* bytes, std::size_t count) { out.insert(out.end(), bytes, bytes + count); }
+};
+
+// DecoderFillSource that notes how much the sink held at each fill.
+template <class Sink>
+struct NotingFillSource : DecoderFillSource {
+  const Sink* sink = nullptr;
+  std::vector<std::size_t> heldAtFill;
+
+  bool nextByte(std::uint8_t& byte) {
+    if (position == fillEnd) heldAtFill.push_back(sink->out.size());
+    return DecoderFillSource::nextByte(byte);
+  }
+};
+
+template <class Sink>
+WalkOutcome walkTo(const SqNodes& nodes, const Bytes& coded, std::size_t fillSize, Road road) {
   SqueezeDecoder decoder;
   fillTree(decoder, nodes);
   decoder.start();
-  DecoderFillSource source{coded, {fillSize}};
-  DecoderRecordingSink sink;
-  const DecoderEnd how = endOf(reference ? decoder.runReference(source, sink) : decoder.run(source, sink));
-  return {how, sink.out, source.reads};
+  Sink sink;
+  NotingFillSource<Sink> source{{coded, {fillSize}}, &sink, {}};
+  const DecoderEnd how = endOf(road == Road::reference ? decoder.runReference(source, sink) : decoder.run(source, sink));
+  return {how, sink.out, source.reads, source.heldAtFill};
+}
+
+WalkOutcome walk(const SqNodes& nodes, const Bytes& coded, std::size_t fillSize, Road road) {
+  return road == Road::tableToRuns ? walkTo<DecoderRunSink>(nodes, coded, fillSize, road)
+                                   : walkTo<DecoderRecordingSink>(nodes, coded, fillSize, road);
 }
 
 void expectSameWalks(const SqNodes& nodes, const Bytes& coded) {
   for (std::size_t fillSize : {1u, 2u, 7u, 128u, 13824u}) {
-    WalkOutcome reference = walk(nodes, coded, fillSize, true);
-    WalkOutcome table = walk(nodes, coded, fillSize, false);
-    EXPECT_EQ(endName(reference.how), endName(table.how)) << "fills of " << fillSize;
-    EXPECT_EQ(reference.reads, table.reads) << "fills of " << fillSize;
-    EXPECT_TRUE(sameBytes(reference.out, table.out)) << "fills of " << fillSize;
+    WalkOutcome reference = walk(nodes, coded, fillSize, Road::reference);
+    for (Road road : {Road::table, Road::tableToRuns}) {
+      WalkOutcome table = walk(nodes, coded, fillSize, road);
+      const char* label = road == Road::table ? "table walk" : "table walk to runs";
+      EXPECT_EQ(endName(reference.how), endName(table.how)) << label << ", fills of " << fillSize;
+      EXPECT_EQ(reference.reads, table.reads) << label << ", fills of " << fillSize;
+      EXPECT_EQ(reference.heldAtFill, table.heldAtFill) << label << ", fills of " << fillSize;
+      EXPECT_TRUE(sameBytes(reference.out, table.out)) << label << ", fills of " << fillSize;
+    }
   }
 }
 
@@ -453,6 +488,8 @@ TEST(SqueezeFastWalk, MatchesTheReferenceOnSqueezedData) {
       skewedBytes(random, 50000, 2),
       skewedBytes(random, 50000, 40),
       Bytes(70000, 0x90),
+      variedProse(60000, 3),
+      machineCode(60000),
   };
   Bytes all;
   for (int round = 0; round < 40; ++round)
