@@ -40,7 +40,7 @@ struct MemberCommands {
   bool decodeCompressed = false;  // set once at start: E, V and P decode crunched and CrLZH members too
   OutputFile output;
   Viewer viewer;
-  codec::SqueezeDecoder decoder;
+  codec::SqueezeDecoder squeezeDecoder;
   codec::CrunchDecoder crunchDecoder;
   codec::CrlzhDecoder crlzhDecoder;
 };

@@ -40,7 +40,7 @@ struct ConsoleDestination {
 template <class Destination>
 [[noreturn]] void decodeTo(MemberCommands& commands, Destination destination) {
   MemberSource source{commands.library.reader};
-  endDecoding(commands, commands.decoder.run(source, destination));
+  endDecoding(commands, commands.squeezeDecoder.run(source, destination));
 }
 
 // What follows the end of crunched or CrLZH data. Either checksum a real
@@ -149,8 +149,8 @@ void startDecodedOutput(MemberCommands& commands) {
   startDecodedOutput(commands);
 
   if (header.readNodeCount() == codec::SqueezedRead::treeTooLarge) refuseTree(commands);
-  header.readTree(commands.decoder.tree);
-  commands.decoder.start();
+  header.readTree(commands.squeezeDecoder.tree);
+  commands.squeezeDecoder.start();
   if (commands.flags.extracting) decodeTo(commands, FileDestination{commands.output});
   decodeTo(commands, ConsoleDestination{commands.viewer});
 }
