@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "codec/codec.h"
 
@@ -54,7 +55,8 @@ class Rle90 {
         repeat(*symbols++);
         continue;
       }
-      const std::uint8_t* const mark = std::find(symbols, end, kRepeatMark);
+      const void* found = std::memchr(symbols, kRepeatMark, static_cast<std::size_t>(end - symbols));
+      const std::uint8_t* const mark = found != nullptr ? static_cast<const std::uint8_t*>(found) : end;
       if (mark != symbols) {
         emitAll(out_, symbols, static_cast<std::size_t>(mark - symbols));
         last_ = mark[-1];
