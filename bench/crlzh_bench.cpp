@@ -9,13 +9,21 @@
 //                          large vocabulary, real machine code
 //   *Reference             the bit-by-bit walk with the scanning tree update,
 //                          a byte at a time to the sink
+//   CrlzhTreeWalk*, CrlzhTreeSearch*
+//                          the tree's work alone for the symbols of the 2.x
+//                          varied prose and program: walkAndCount on each
+//                          code (what run() asks of the tree), and
+//                          updateBySearch (counting alone, with no walk), in
+//                          MiB/s of the bytes the symbols stand for
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "bench_text.h"
 #include "codec/crlzh_decoder.h"
@@ -142,6 +150,71 @@ void BM_CrlzhDecode1Program(benchmark::State& state) {
   crlzhDecode(state, realisticInputs().program1, realisticInputs().program, zobrix::codec::Method::crlzh1, false);
 }
 
+// The symbols an input's 2.x code is made of, as the test encoder chose
+// them, and each one's code on the tree as it stands when it comes.
+struct TreeWork {
+  std::vector<int> symbols;
+  std::vector<std::uint32_t> codes;  // the code's first bit highest
+};
+
+TreeWork treeWork(const Bytes& original) {
+  TreeWork work;
+  for (const zobrix::testing::CrlzhToken& token : zobrix::testing::crlzhTokens(original, CrlzhVersion::two)) {
+    work.symbols.push_back(token.length == 0 ? token.byte
+                                             : token.length - zobrix::codec::kCrlzhMinMatch + zobrix::codec::kCrlzhFirstLengthSymbol);
+  }
+  work.symbols.push_back(zobrix::codec::kCrlzhEndSymbol);
+  zobrix::codec::CrlzhTree tree;
+  tree.reset();
+  for (int symbol : work.symbols) {
+    const zobrix::testing::CrlzhCode code = zobrix::testing::crlzhCode(tree, symbol);
+    work.codes.push_back(code.bits << (32 - code.length));
+    tree.updateBySearch(symbol);
+  }
+  return work;
+}
+
+const TreeWork& variedWork() {
+  static const TreeWork work = treeWork(realisticInputs().varied);
+  return work;
+}
+const TreeWork& programWork() {
+  static const TreeWork work = treeWork(realisticInputs().program);
+  return work;
+}
+
+void treeWalk(benchmark::State& state, const TreeWork& work) {
+  auto tree = std::make_unique<zobrix::codec::CrlzhTree>();
+  tree->reset();
+  for (std::size_t n = 0; n < work.codes.size(); ++n) {
+    if (tree->walkAndCount(work.codes[n]).symbol != work.symbols[n]) throw std::runtime_error("the walk lost its way");
+  }
+  for (auto _ : state) {
+    tree->reset();
+    int sum = 0;
+    for (std::uint32_t code : work.codes) sum += tree->walkAndCount(code).symbol;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kCrlzhSize));
+  state.counters["symbols"] = static_cast<double>(work.symbols.size());
+}
+
+void treeSearch(benchmark::State& state, const TreeWork& work) {
+  auto tree = std::make_unique<zobrix::codec::CrlzhTree>();
+  for (auto _ : state) {
+    tree->reset();
+    for (int symbol : work.symbols) tree->updateBySearch(symbol);
+    benchmark::DoNotOptimize(tree->count[zobrix::codec::kCrlzhRoot]);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kCrlzhSize));
+  state.counters["symbols"] = static_cast<double>(work.symbols.size());
+}
+
+void BM_CrlzhTreeWalkVaried(benchmark::State& state) { treeWalk(state, variedWork()); }
+void BM_CrlzhTreeSearchVaried(benchmark::State& state) { treeSearch(state, variedWork()); }
+void BM_CrlzhTreeWalkProgram(benchmark::State& state) { treeWalk(state, programWork()); }
+void BM_CrlzhTreeSearchProgram(benchmark::State& state) { treeSearch(state, programWork()); }
+
 BENCHMARK(BM_CrlzhDecode2Text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrlzhDecode2TextReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrlzhDecode2Binary)->Unit(benchmark::kMillisecond);
@@ -151,5 +224,9 @@ BENCHMARK(BM_CrlzhDecode2Varied)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrlzhDecode1Varied)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrlzhDecode2Program)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrlzhDecode1Program)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrlzhTreeWalkVaried)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrlzhTreeSearchVaried)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrlzhTreeWalkProgram)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrlzhTreeSearchProgram)->Unit(benchmark::kMillisecond);
 
 }  // namespace
