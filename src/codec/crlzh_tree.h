@@ -70,8 +70,9 @@ struct CrlzhTree {
   // look kNear places on from any node; and for each step of the top walks
   // an idle place, which a walk that reached its leaf sooner counts in that
   // step. Each idle place has one above every count after it, so it never
-  // moves, and its count is cleared whenever the tree is built: it counts
-  // at most once a symbol, so it cannot reach that of its neighbour.
+  // moves. Its count is cleared whenever the tree is built, which happens
+  // at least every kCrlzhRebuildCount symbols, and it counts at most one a
+  // symbol, so it never reaches its neighbour's.
   static constexpr int kFirstIdle = kCrlzhNodes + 1 + kNear;
   static constexpr int kCountPlaces = kFirstIdle + 2 * kTopBits;
   static constexpr int idlePlace(int step) { return kFirstIdle + 2 * step; }
@@ -102,12 +103,15 @@ struct CrlzhTree {
   // The symbol whose code `word` begins with (its first bit the word's
   // highest), counted as the updates above count it.
   //
-  // The first kTopBits steps come from the top walks, the rest one bit at
-  // a time, and every place passed is counted on the way down. A place
-  // whose count already equals the next one's must move once it is
-  // counted; only the lowest such place matters, since nothing above it
-  // moves before it does. When there is one, the counts from it up are
-  // taken back and the climb goes on from it as updateBySearch does.
+  // The first kTopBits steps come from the top walks (in one look-up, and
+  // a walk that ends sooner passes idle places), the rest one bit at a
+  // time, and every place passed is counted on the way down, with no
+  // branch but the walk's own. A place whose count already equals the next
+  // one's must move once it is counted. (That next place may be one just
+  // counted above it; it then counted more, and still does.) Only the
+  // lowest such place matters, since nothing above it moves before it
+  // does; when there is one, the counts from it up are taken back and the
+  // climb goes on from it as updateBySearch's does.
   Decoded walkAndCount(std::uint32_t word) {
     if (count[kCrlzhRoot] == kCrlzhRebuildCount) [[unlikely]] return walkAndRebuild(word);
     const TopWalk& top = top_[word >> (32 - kTopBits)];
