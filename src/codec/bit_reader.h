@@ -98,7 +98,7 @@ class BitReader {
   // it holds a whole word, the word is put in at once, beyond the bytes
   // taken too: those bits are the source's next ones, and a later push of
   // their byte puts in the same bits again, so they do no harm.
-  [[gnu::always_inline]] void topUp() {
+  void topUp() {
     if constexpr (BufferedSource<In>) {
       std::size_t held = 0;
       const std::uint8_t* bytes = source_->buffered(held);
