@@ -15,8 +15,8 @@
 
 #include "cli/entry_dates.h"
 #include "cli/interrupt_cleanup.h"
-#include "cli/member_names.h"
-#include "cli/script_modes.h"
+#include "cli/file_names.h"
+#include "cli/script_run.h"
 #include "cli/text_columns.h"
 
 namespace zobrix::cli {
@@ -46,10 +46,15 @@ class Extractor {
   Extractor(ScriptRun& run, int directory) : run_(run), directory_(directory), random_(std::random_device{}()) {}
 
   void extract(const MemberView& view) {
-    const LibraryMember& member = *view.member;
+    const ArchiveMember& member = view.member;
     const ScriptOptions& options = run_.options;
-    subject_ = shownText(member.directoryName);
-    OutputName target = outputName(decodedName(view, options.asStored), options.lowerCase);
+    subject_ = shownText(member.name);
+    if (!options.asStored && view.header.nameTooLong) {
+      run_.fail(subject_, "not extracted: its stored name is longer than " + std::to_string(codec::kNameBytesKept) +
+                              " bytes");
+      return;
+    }
+    TargetName target = targetName(decodedName(view, options.asStored), options.lowerCase);
     if (target.name.empty()) {
       run_.fail(subject_, "not extracted: " + std::string(target.refusal));
       return;
@@ -62,7 +67,7 @@ class Extractor {
     FileWriter file(temporary.fd);
     TextFilter text(file);
     PieceWriter& writer = options.text ? static_cast<PieceWriter&>(text) : file;
-    MemberCheck check = checkMember(run_.library, view, options.asStored ? Reading::asStored : Reading::decoded, writer);
+    MemberCheck check = run_.reading.check(view, options.asStored ? Reading::asStored : Reading::decoded, &writer);
     setTimes(temporary.fd, member);
     int writeError = file.error();
     if (close(temporary.fd) != 0 && writeError == 0) writeError = errno;
@@ -72,7 +77,8 @@ class Extractor {
     if (good || options.keepFailed) {
       if (place(temporary.name, target.name)) {
         run_.out << padded(shownText(target.name), 14) << " " << rightAligned(std::to_string(file.written()), 9)
-                 << "  " << codec::methodName(shownMethod(view, options.asStored)) << "\n";
+                 << "  " << codec::methodName(shownMethod(view, options.asStored)) << (good ? "" : "  partial")
+                 << "\n";
         return;
       }
     }
@@ -88,7 +94,8 @@ class Extractor {
     struct stat status {};
     if (fstatat(directory_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return true;
     std::string shown = shownText(name);
-    if (status.st_dev == run_.library.device && status.st_ino == run_.library.inode) {
+    const ArchiveFile& library = run_.archive.file();
+    if (status.st_dev == library.device && status.st_ino == library.inode) {
       run_.fail(subject_, shown + " is the library itself; not replaced");
       return false;
     }
@@ -125,8 +132,8 @@ class Extractor {
     return temporary;
   }
 
-  void setTimes(int fd, const LibraryMember& member) {
-    if (run_.library.standalone) return;  // nothing recorded: the time of writing stands
+  void setTimes(int fd, const ArchiveMember& member) {
+    if (!member.hasEntry) return;  // nothing recorded: the time of writing stands
     std::optional<EntryDate> date = memberDate(member.entry, run_.options.creationDates);
     if (!date) return;
     std::optional<std::time_t> when = localTime(*date);
@@ -186,7 +193,7 @@ void extractMembers(ScriptRun& run) {
   }
   InterruptCleanup cleanup;
   Extractor extractor(run, directory.get());
-  for (const MemberView& view : run.selected) extractor.extract(view);
+  run.forEachSelected([&](const MemberView& view) { extractor.extract(view); });
 }
 
 }  // namespace zobrix::cli

@@ -178,6 +178,16 @@ TEST(CliExtract, AMemberThatFailsLeavesNoFileUnlessKept) {
   ASSERT_GT(partial.size(), 1024u);
   EXPECT_TRUE(sameBytes(Bytes(text.begin(), text.begin() + 1024), Bytes(partial.begin(), partial.begin() + 1024)));
   EXPECT_NE(keep.err.find("; what was decoded is kept"), std::string::npos) << keep;
+  // The kept files' lines say they are not whole; the good one's does not.
+  const std::string lines = bytesToString(keep.out);
+  for (const char* name : {"CUT.TXT ", "BADSUM.TXT "}) {
+    std::size_t at = lines.find(name);
+    ASSERT_NE(at, std::string::npos) << lines;
+    EXPECT_EQ(lines.substr(lines.find('\n', at) - 17, 18), "squeezed  partial\n") << lines;
+  }
+  std::size_t good = lines.find("GOOD.TXT ");
+  ASSERT_NE(good, std::string::npos) << lines;
+  EXPECT_EQ(lines.substr(lines.find('\n', good) - 8, 9), "squeezed\n") << lines;
 
   // With -f, a member that fails leaves the file it would have replaced as it was.
   kept.write("CUT.TXT", toBytes("old"));
