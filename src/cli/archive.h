@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/file_handle.h"
 #include "library/directory_entry.h"
@@ -28,6 +29,7 @@ struct ArchiveFile {
   std::uint64_t size = 0;
   dev_t device = 0;  // with inode: the file itself, whatever name reaches it
   ino_t inode = 0;
+  std::optional<std::int64_t> modified;  // its modification time, seconds since 1970 (not for standard input)
 
   int fd() const { return handle.get(); }
 };
@@ -56,12 +58,14 @@ struct ArchiveMember {
   // number shared by every entry of that extent, whose reading serves them all.
   std::optional<std::uint32_t> sharedExtent;
   bool hasEntry = true;  // its entry was recorded by a library: CRC, dates (a standalone file has none)
+  std::optional<std::int64_t> fileTime;  // standalone: the file's modification time, for what -x writes
 };
 
 // A library's directory, where the archive has one.
 struct DirectorySummary {
   std::uint32_t slots = 0;        // 4 x the directory's records
   std::uint32_t freeSlots = 0;    // counted as the walk's summary counts them
+  std::uint32_t deletedSlots = 0;  // entries marked deleted (among the free ones)
   std::uint16_t storedCrc = 0;    // 0 = none recorded
   std::uint16_t computedCrc = 0;  // over the directory, its own field taken as zero
 };
@@ -96,9 +100,17 @@ struct OpenedArchive {
   std::unique_ptr<Archive> archive;
 };
 
-// Opens the file at `path` (NAME without an extension also finds NAME.lbr
-// and NAME.LBR) and recognises it by its content: an LBR library, else a
-// standalone compressed file.
+// The files a LIBRARY operand names, found as the walk finds a library: the
+// path as given; else, in its folder, the name in any case, and without an
+// extension the name with ".LBR" in any case; and a last component holding
+// a wildcard (* ? [...]) that names no file selects every file it matches,
+// in any case, in order of name. "-" is standard input. Empty, with
+// `failure` saying why, when nothing is found.
+std::vector<std::string> findLibraries(const std::string& operand, std::string& failure);
+
+// Opens the file at `path` ("-": standard input, read whole first) and
+// recognises it by its content: an LBR library, else a standalone
+// compressed file.
 OpenedArchive openArchive(const std::string& path);
 
 }  // namespace zobrix::cli

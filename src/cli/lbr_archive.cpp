@@ -65,7 +65,10 @@ void LbrArchive::readEntries() {
   for (std::uint32_t slot = 1; slot < summary_.slots; ++slot) {
     std::uint8_t status = directory_[slot * kEntrySize + entry_field::kStatus];
     if (status == kEntryNeverUsed) counting = false;
-    if (status != kEntryActive) continue;
+    if (status != kEntryActive) {
+      if (status != kEntryNeverUsed) ++summary_.deletedSlots;
+      continue;
+    }
     if (counting) ++used;
     active_.push_back({slot});
   }

@@ -1,4 +1,6 @@
-// -l: a line per member and a summary, or one JSON document.
+// -l: a header row, a line per member and a totals line, or one JSON
+// document. The method is the member's own even under -n (naming a method
+// is not decoding it); -v decodes each member for its decoded size.
 #include <cstdio>
 #include <ostream>
 
@@ -10,55 +12,93 @@ namespace zobrix::cli {
 
 namespace {
 
-std::string listLine(const ScriptRun& run, const MemberView& view) {
+constexpr std::size_t kNameWidth = 12;
+constexpr std::size_t kBytesWidth = 9;
+constexpr std::size_t kMethodWidth = 10;
+constexpr std::size_t kDecodedNameWidth = 14;
+
+// Slot, first record, records, pad and CRC: where -v's line begins.
+std::string placeFields(const ArchiveMember& member) {
+  char fields[64];
+  std::snprintf(fields, sizeof fields, "%5u %6u %7u %3u %04X ", member.slot, member.entry.index,
+                static_cast<unsigned>(recordCount(member)),
+                static_cast<unsigned>(member.extentBytes - member.storedBytes), member.entry.crc);
+  return fields;
+}
+
+std::string headerRow(bool verbose) {
+  std::string row;
+  if (verbose) row += " Slot  Index Records Pad  CRC ";
+  row += padded("Name", kNameWidth) + " " + rightAligned("Bytes", kBytesWidth);
+  if (verbose) row += " " + rightAligned("Decoded", kBytesWidth) + " Ratio";
+  row += "  " + padded("Method", kMethodWidth) + "  " + padded("Decoded name", kDecodedNameWidth) + " Date";
+  if (verbose) row += std::string(15, ' ') + "  Comment";  // after the 19 columns of a date
+  return row;
+}
+
+std::string listLine(const ScriptRun& run, const MemberView& view, const MemberCheck& check) {
   const ArchiveMember& member = view.member;
-  bool asStored = run.options.asStored;
+  bool verbose = run.options.verbose;
   std::string line;
-  if (run.options.verbose) {
-    char fields[64];
-    std::snprintf(fields, sizeof fields, "%5u %6u %6u %3u %04X ", member.slot, member.entry.index,
-                  static_cast<unsigned>(recordCount(member)),
-                  static_cast<unsigned>(member.extentBytes - member.storedBytes), member.entry.crc);
-    line += fields;
-  }
-  line += padded(shownText(member.name), 12) + " " + rightAligned(std::to_string(member.storedBytes), 9) + "  " +
-          padded(std::string(codec::methodName(shownMethod(view, asStored))), 10) + "  " +
-          padded(shownText(decodedName(view, asStored)), 14) + " " + dateText(shownDate(run, member));
-  if (run.options.verbose && !view.header.comment.empty()) line += "  " + shownText(view.header.comment);
+  if (verbose) line += placeFields(member);
+  line += padded(shownText(member.name), kNameWidth) + " " +
+          rightAligned(std::to_string(member.storedBytes), kBytesWidth);
+  if (verbose)
+    line += " " + rightAligned(std::to_string(check.decodedBytes), kBytesWidth) + " " +
+            rightAligned(ratioText(member.storedBytes, check.decodedBytes), 5);
+  line += "  " + padded(std::string(codec::methodName(view.header.method)), kMethodWidth) + "  " +
+          padded(shownText(decodedName(view, run.options.asStored)), kDecodedNameWidth) + " " +
+          dateText(shownDate(run, member));
+  if (verbose && !view.header.comment.empty()) line += "  " + shownText(view.header.comment);
   return line;
 }
 
-// What reading a member for its CRC found worth a message: records inside
-// the directory, or a library that ends inside the member.
-void reportPlacement(ScriptRun& run, const MemberView& view, const MemberCheck& check) {
-  if (view.member.placement == Placement::overlapsDirectory || check.result == MemberResult::endsEarly)
-    run.note(shownText(view.member.name), check.detail);
+// What reading a member found worth a message: records inside the
+// directory, a library that ends inside the member, and under -v any fault
+// of its data.
+void reportFindings(ScriptRun& run, const MemberView& view, const MemberCheck& check) {
+  bool worth = view.member.placement == Placement::overlapsDirectory || check.data == codec::Ending::endsEarly ||
+               (run.options.verbose && !isGood(check.result));
+  if (worth) run.note(shownText(view.member.name), check.detail);
 }
 
 }  // namespace
 
 void listMembers(ScriptRun& run) {
+  const ScriptOptions& options = run.options;
+  // -v gives decoded sizes: the members are decoded, unless -n keeps them as stored.
+  const Reading reading = options.verbose && !options.asStored ? Reading::decoded : Reading::crcOnly;
   std::optional<JsonMembers> json;
-  if (run.options.json) json.emplace(run);
+  if (options.json) {
+    json.emplace(run);
+  } else {
+    run.line(headerRow(options.verbose));
+  }
   std::uint64_t totalBytes = 0;
+  std::uint64_t totalDecoded = 0;
   std::size_t count = 0;
   run.forEachSelected([&](const MemberView& view) {
-    MemberCheck check = run.reading.check(view, Reading::crcOnly, nullptr);
-    reportPlacement(run, view, check);
+    MemberCheck check = run.reading.check(view, reading, nullptr);
+    if (reading == Reading::crcOnly) check.decodedBytes = view.member.storedBytes;
+    reportFindings(run, view, check);
     totalBytes += view.member.storedBytes;
+    totalDecoded += check.decodedBytes;
     ++count;
     if (json) {
       json->add(memberDocument(run, view, check));
     } else {
-      run.out << listLine(run, view) << "\n";
+      run.line(listLine(run, view, check));
     }
   });
   if (json) {
     json->finish();
     return;
   }
-  run.out << count << (count == 1 ? " member, " : " members, ") << totalBytes << " bytes; "
-          << summaryOfSlots(run.archive) << "\n";
+  std::string decoded;
+  if (options.verbose)
+    decoded = " (" + std::to_string(totalDecoded) + " decoded, " + ratioText(totalBytes, totalDecoded) + ")";
+  run.line(std::to_string(count) + (count == 1 ? " member, " : " members, ") + std::to_string(totalBytes) +
+           " bytes" + decoded + "; " + summaryOfSlots(run.archive));
 }
 
 }  // namespace zobrix::cli

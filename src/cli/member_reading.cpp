@@ -20,14 +20,14 @@ MemberResult fromEnding(codec::Ending ending) {
   return MemberResult::corrupt;
 }
 
-std::string endingDetail(MemberResult result) {
-  switch (result) {
-    case MemberResult::checksumBad: return "its checksum does not agree with the decoded bytes";
-    case MemberResult::endsEarly: return "its data ends before its end code";
-    case MemberResult::corrupt: return "its data cannot be decoded";
-    case MemberResult::ok:
-    case MemberResult::okChecksumVariant:
-    case MemberResult::crcBad: return "";
+std::string endingDetail(codec::Ending ending) {
+  switch (ending) {
+    case codec::Ending::checksumBad: return "its checksum does not agree with the decoded bytes";
+    case codec::Ending::endsEarly: return "its data ends before its end code";
+    case codec::Ending::corrupt: return "its data cannot be decoded";
+    case codec::Ending::treeTooLarge: return "its code tree has more nodes than any tree can";
+    case codec::Ending::ok:
+    case codec::Ending::okChecksumVariant: return "";
   }
   return "";
 }
@@ -54,6 +54,8 @@ std::string_view resultName(MemberResult result) {
   }
   return "corrupt";
 }
+
+std::string_view dataName(codec::Ending data) { return codec::endingName(data); }
 
 std::string_view crcName(CrcVerdict verdict) {
   switch (verdict) {
@@ -109,6 +111,7 @@ MemberReading::ExtentFindings MemberReading::readExtent(const MemberView& view, 
       }
     }
     sink.finish();
+    found.decodedBytes = sink.total();
   }
   source.drain();
   found.crc = source.crc();
@@ -122,17 +125,24 @@ MemberReading::ExtentFindings MemberReading::readExtent(const MemberView& view, 
 MemberCheck MemberReading::judge(const MemberView& view, const ExtentFindings& found) const {
   const ArchiveMember& member = view.member;
   MemberCheck check;
+  check.decodedBytes = found.decodedBytes;
   bool recorded = member.hasEntry && member.entry.crc != 0;
   if (recorded) check.crc = !found.cutShort && found.crc == member.entry.crc ? CrcVerdict::ok : CrcVerdict::bad;
+  std::string dataDetail;
   if (found.cutShort) {
-    check.result = MemberResult::endsEarly;
-    check.detail = cutShortDetail(found.readError, found.missingBytes);
-  } else if (check.crc == CrcVerdict::bad) {
+    check.data = codec::Ending::endsEarly;
+    dataDetail = cutShortDetail(found.readError, found.missingBytes);
+  } else {
+    check.data = found.decoded.value_or(codec::Ending::ok);
+    dataDetail = endingDetail(check.data);
+  }
+  if (check.crc == CrcVerdict::bad && !found.cutShort) {
     check.result = MemberResult::crcBad;
     check.detail = "its CRC does not agree with its records";
+    if (found.decoded) check.detail += dataDetail.empty() ? "; its data decodes cleanly" : "; and " + dataDetail;
   } else {
-    check.result = fromEnding(found.decoded.value_or(codec::Ending::ok));
-    check.detail = endingDetail(check.result);
+    check.result = fromEnding(check.data);
+    check.detail = dataDetail;
   }
   return check;
 }
@@ -141,6 +151,7 @@ MemberCheck MemberReading::check(const MemberView& view, Reading reading, PieceW
   const ArchiveMember& member = view.member;
   if (member.placement == Placement::overlapsDirectory) {
     MemberCheck check;
+    check.data = codec::Ending::corrupt;
     check.result = MemberResult::corrupt;
     check.detail = "its records lie inside the directory";
     check.crc = member.entry.crc == 0 ? CrcVerdict::none : CrcVerdict::bad;

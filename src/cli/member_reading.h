@@ -47,11 +47,18 @@ struct MemberView {
 std::string decodedName(const MemberView& view, bool asStored);
 codec::Method shownMethod(const MemberView& view, bool asStored);
 
+// The two findings about a member and the verdict they make: its records
+// against the CRC its entry recorded, and its data decoded.
 struct MemberCheck {
   CrcVerdict crc = CrcVerdict::none;
-  MemberResult result = MemberResult::ok;
-  std::string detail;  // what went wrong, for a message; empty when good
+  codec::Ending data = codec::Ending::ok;  // the decode (ends early when the library does)
+  MemberResult result = MemberResult::ok;  // crcBad when the CRC is bad, else what data says
+  std::string detail;                      // what went wrong, for a message; empty when good
+  std::uint64_t decodedBytes = 0;          // what the reading gave (0 for a CRC-only reading)
 };
+
+// "ok", "ok-checksum-variant", "checksum-bad", "ends-early", "corrupt".
+std::string_view dataName(codec::Ending data);
 
 enum class Reading : std::uint8_t {
   crcOnly,   // -l: the header has been seen; only the CRC is wanted
@@ -89,6 +96,7 @@ class MemberReading {
     int readError = 0;
     std::uint64_t missingBytes = 0;
     std::optional<codec::Ending> decoded;  // when its data has been decoded
+    std::uint64_t decodedBytes = 0;        // what the decode gave
   };
 
   ExtentFindings readExtent(const MemberView& view, Reading reading, PieceWriter* writer);

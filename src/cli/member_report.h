@@ -20,7 +20,7 @@ namespace zobrix::cli {
 using Json = nlohmann::ordered_json;
 
 CrcVerdict directoryVerdict(const Archive& archive);
-// "8 slots, 3 free; directory CRC ok", or "a standalone file".
+// "8 slots, 3 free (1 deleted); directory CRC ok", or "a standalone file".
 std::string summaryOfSlots(const Archive& archive);
 
 std::uint64_t recordCount(const ArchiveMember& member);
@@ -28,20 +28,25 @@ std::uint64_t recordCount(const ArchiveMember& member);
 std::optional<EntryDate> shownDate(const ScriptRun& run, const ArchiveMember& member);
 // "1990-10-03 14:52:00", or "-".
 std::string dateText(const std::optional<EntryDate>& date);
+// The stored bytes as a share of the decoded ones: "52%", or "-" for none.
+std::string ratioText(std::uint64_t stored, std::uint64_t decoded);
 
-// A member's fields, for -l --json and -t --json.
+// A member's fields, for -l --json and -t --json; with -v also where its
+// records lie, its CRC's value, its decoded size and what is wrong with it.
 Json memberDocument(const ScriptRun& run, const MemberView& view, const MemberCheck& check);
 
 // One JSON document: the archive's fields, then "members", written as
-// each comes, laid out as nlohmann's dump(2) of the whole would be.
+// each comes, then whatever the mode adds after them, laid out as
+// nlohmann's dump(2) of the whole would be.
 class JsonMembers {
  public:
   explicit JsonMembers(ScriptRun& run);
   void add(const Json& member);
-  void finish();
+  // `tail`: fields that follow the members (an object; may be empty).
+  void finish(const Json& tail = Json::object());
 
  private:
-  std::ostream& out_;
+  ScriptRun& run_;
   bool first_ = true;
 };
 

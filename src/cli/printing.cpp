@@ -1,5 +1,5 @@
 // -p: the selected members' bytes, one after another, to standard output
-// and nothing else there.
+// and nothing else there. With -a, a member that is text goes out as text.
 #include <ostream>
 
 #include "cli/file_names.h"
@@ -9,14 +9,14 @@ namespace zobrix::cli {
 
 void printMembers(ScriptRun& run) {
   StreamWriter stream(run.out);
-  bool stopped = false;
+  const Reading reading = run.options.asStored ? Reading::asStored : Reading::decoded;
   run.forEachSelected([&](const MemberView& view) {
-    if (stopped) return;
-    TextFilter text(stream);  // each member's text ends at its own 0x1A
-    PieceWriter& writer = run.options.text ? static_cast<PieceWriter&>(text) : stream;
-    MemberCheck check = run.reading.check(view, run.options.asStored ? Reading::asStored : Reading::decoded, &writer);
+    if (stream.failed()) return;  // the command reports it, as for every mode
+    TextFilter text(stream);      // each member's text ends at its own 0x1A
+    PieceWriter& writer = run.convertsText(view, reading) ? static_cast<PieceWriter&>(text) : stream;
+    MemberCheck check = run.reading.check(view, reading, &writer);
     if (stream.failed()) {
-      stopped = true;  // the command reports it, as for every mode
+      run.checkOutput(stream.error());
       return;
     }
     if (!isGood(check.result))

@@ -1,5 +1,7 @@
 #include "cli/script_command.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 
 #include "cli/archive.h"
@@ -17,6 +19,23 @@ int usageError(std::ostream& err, const std::string& message) {
   return kExitUsage;
 }
 
+using ModeRun = void (*)(ScriptRun&);
+
+// One library: opened, and the mode run over it.
+int runOn(const std::string& path, ModeRun mode, const ScriptOptions& options, std::ostream& out, std::ostream& err,
+          ReadingCounts* counts, int& outputError) {
+  OpenedArchive opened = openArchive(path);
+  if (opened.status != OpenStatus::ok) {
+    err << kProgram << ": " << shownText(opened.message) << "\n";
+    return kExitUsage;
+  }
+  ScriptRun run(options, *opened.archive, out, err);
+  mode(run);
+  if (counts != nullptr) *counts = run.reading.counts();
+  if (outputError == 0) outputError = run.outputError();
+  return run.exitStatus();
+}
+
 }  // namespace
 
 int runScriptCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -31,7 +50,7 @@ int runScriptCommand(const ParsedCommand& command, std::ostream& out, std::ostre
     case ParseOutcome::run: break;
   }
   const ScriptOptions& options = command.options;
-  void (*mode)(ScriptRun&) = nullptr;
+  ModeRun mode = nullptr;
   switch (options.mode) {
     case Mode::list: mode = listMembers; break;
     case Mode::test: mode = testMembers; break;
@@ -42,17 +61,29 @@ int runScriptCommand(const ParsedCommand& command, std::ostream& out, std::ostre
     case Mode::walkDecode: return usageError(err, "the interactive walk does not run here");
   }
 
-  OpenedArchive opened = openArchive(options.library);
-  if (opened.status != OpenStatus::ok) {
-    err << kProgram << ": " << shownText(opened.message) << "\n";
+  std::string failure;
+  std::vector<std::string> libraries = findLibraries(options.library, failure);
+  if (libraries.empty()) {
+    err << kProgram << ": " << shownText(failure) << "\n";
     return kExitUsage;
   }
-  ScriptRun run(options, *opened.archive, out, err);
-  mode(run);
+  // Several libraries, each under a line naming it, where a reader sees lines.
+  bool headed = libraries.size() > 1 && !options.json && !options.quiet && options.mode != Mode::print;
+  int status = kExitGood;
+  int outputError = 0;
+  for (std::size_t i = 0; i < libraries.size(); ++i) {
+    if (headed) out << (i > 0 ? "\n" : "") << shownText(libraries[i]) << ":\n";
+    status = std::max(status, runOn(libraries[i], mode, options, out, err, counts, outputError));
+  }
+  errno = 0;
   out.flush();
-  if (!out) run.fail("standard output", "cannot be written");
-  if (counts != nullptr) *counts = run.reading.counts();
-  return run.exitStatus();
+  if (!out) {
+    int error = outputError != 0 ? outputError : errno;
+    err << kProgram << ": standard output: cannot be written" << (error != 0 ? ": " : "")
+        << (error != 0 ? std::strerror(error) : "") << "\n";
+    status = std::max(status, kExitFailed);
+  }
+  return status;
 }
 
 }  // namespace zobrix::cli

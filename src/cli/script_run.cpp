@@ -1,7 +1,9 @@
 #include "cli/script_run.h"
 
 #include <fnmatch.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <ostream>
 
 #include "cli/file_names.h"
@@ -25,15 +27,63 @@ bool selectedBy(const std::string& pattern, const MemberView& view) {
   return matches(pattern, targetName(stored, false).name);
 }
 
+bool namesAFile(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 }  // namespace
 
-void ScriptRun::fail(const std::string& subject, const std::string& text) {
-  note(subject, text);
+ScriptRun::ScriptRun(const ScriptOptions& options, const Archive& archive, std::ostream& out, std::ostream& err)
+    : options(options),
+      archive(archive),
+      out(out),
+      err(err),
+      reading(archive),
+      shownLibrary_(shownText(archive.file().path)),
+      used_(options.members.size()) {}
+
+void ScriptRun::message(const std::string& member, const std::string& text) {
+  err << kProgram << ": " << shownLibrary_ << ": " << member << ": " << text << "\n";
+}
+
+void ScriptRun::fail(const std::string& member, const std::string& text) {
+  message(member, text);
   failed_ = true;
 }
 
-void ScriptRun::note(const std::string& subject, const std::string& text) {
-  err << kProgram << ": " << subject << ": " << text << "\n";
+void ScriptRun::note(const std::string& member, const std::string& text) {
+  if (!options.quiet) message(member, text);
+}
+
+void ScriptRun::failLibrary(const std::string& text) {
+  err << kProgram << ": " << shownLibrary_ << ": " << text << "\n";
+  failed_ = true;
+}
+
+void ScriptRun::line(const std::string& text) {
+  if (options.quiet) return;
+  errno = 0;
+  out << text << "\n";
+  checkOutput();
+}
+
+void ScriptRun::checkOutput(int error) {
+  if (out || outputError_ != 0) return;
+  outputError_ = error != 0 ? error : errno;
+}
+
+bool ScriptRun::convertsText(const MemberView& view, Reading reading) {
+  switch (options.text) {
+    case TextConversion::none: return false;
+    case TextConversion::allMembers: return true;
+    case TextConversion::textMembers: {
+      TextJudge judge;
+      this->reading.check(view, reading, &judge);
+      return judge.isText();
+    }
+  }
+  return false;
 }
 
 bool ScriptRun::selected(const MemberView& view) {
@@ -50,9 +100,18 @@ void ScriptRun::notePlacement(const MemberView& view) {
     note(shownText(view.member.name), "shares records with " + shownText(view.member.overlapped));
 }
 
+// A pattern that names a file was most likely meant as a second library.
 void ScriptRun::reportUnmatched() {
   for (std::size_t i = 0; i < used_.size(); ++i) {
-    if (!used_[i]) fail(shownText(options.members[i]), "no member matches");
+    if (used_[i]) continue;
+    const std::string& pattern = options.members[i];
+    if (namesAFile(pattern)) {
+      err << kProgram << ": " << shownText(pattern) << " matches no member of " << shownLibrary_
+          << " (one library per command, or quote a wildcard)\n";
+      failed_ = true;
+    } else {
+      fail(shownText(pattern), "no member matches");
+    }
   }
 }
 

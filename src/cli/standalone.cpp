@@ -21,6 +21,7 @@ class StandaloneArchive final : public Archive {
     member.entry.status = kEntryActive;
     member.extentBytes = member.storedBytes = file().size;
     member.hasEntry = false;
+    member.fileTime = file().modified;
     return member;
   }
 };

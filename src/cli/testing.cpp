@@ -1,5 +1,6 @@
 // -t: every selected member read through and judged, a line each and a
-// summary (or one JSON document), and the directory's own CRC.
+// summary (or one JSON document), and the directory's own CRC. The
+// records' CRC and the data's decode are two findings, each reported.
 #include <ostream>
 
 #include "cli/file_names.h"
@@ -7,6 +8,16 @@
 #include "cli/text_columns.h"
 
 namespace zobrix::cli {
+
+namespace {
+
+// "ok", "ends-early", or both findings where the CRC is bad: "crc-bad, data ok".
+std::string findingsText(const MemberCheck& check) {
+  if (check.result != MemberResult::crcBad) return std::string(resultName(check.result));
+  return "crc-bad, data " + std::string(dataName(check.data));
+}
+
+}  // namespace
 
 void testMembers(ScriptRun& run) {
   std::optional<JsonMembers> json;
@@ -24,20 +35,27 @@ void testMembers(ScriptRun& run) {
     }
     if (json) {
       Json member = memberDocument(run, view, check);
+      member["data"] = std::string(dataName(check.data));
       member["result"] = std::string(resultName(check.result));
       json->add(member);
     } else {
-      run.out << padded(name, 12) << " " << resultName(check.result) << "\n";
+      run.line(padded(name, 12) + " " + findingsText(check));
     }
   });
-  if (directoryVerdict(run.archive) == CrcVerdict::bad)
-    run.fail("directory", "its CRC does not agree with its records");
+  bool directoryBad = directoryVerdict(run.archive) == CrcVerdict::bad;
+  if (directoryBad) run.failLibrary("directory CRC does not match: names, places or dates may be wrong");
+  std::size_t faults = count - good + (directoryBad ? 1 : 0);
   if (json) {
-    json->finish();
+    Json tail;
+    tail["summary"] = {{"members", count}, {"good", good}, {"failed", count - good}, {"faults", faults}};
+    json->finish(tail);
     return;
   }
-  run.out << count << (count == 1 ? " member tested: " : " members tested: ") << good << " good, " << count - good
-          << " failed; " << summaryOfSlots(run.archive) << "\n";
+  std::string summary = std::to_string(count) + (count == 1 ? " member tested: " : " members tested: ") +
+                        std::to_string(good) + " good, " + std::to_string(count - good) + " failed; " +
+                        summaryOfSlots(run.archive);
+  if (faults != count - good) summary += "; " + std::to_string(faults) + (faults == 1 ? " fault" : " faults");
+  run.line(summary);
 }
 
 }  // namespace zobrix::cli

@@ -14,6 +14,7 @@
 #include "codec/codec.h"
 #include "codec/lz_header.h"
 #include "codec/magic.h"
+#include "codec/name_field.h"
 #include "codec/squeezed_header.h"
 
 namespace zobrix::codec {
@@ -21,23 +22,12 @@ namespace zobrix::codec {
 struct MemberHeader {
   Method method = Method::stored;
   std::string name;     // the stored name, bit 7 cleared; empty for stored members
-  std::string comment;  // the name field's bracketed text, trimmed
+  std::string comment;  // the bracketed text after the name, trimmed
   bool complete = true;      // false: the member ends inside its header
   bool nameTooLong = false;  // the stored name runs past kNameBytesKept, so it is not known whole
   std::uint16_t squeezedChecksum = 0;  // squeezed: the sum of the decoded bytes the header gives
   bool checksumPresent = true;         // crunched and CrLZH: a checksum follows the data
 };
-
-namespace member_header_detail {
-
-inline std::string withoutAttributes(std::span<const std::uint8_t> bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (std::uint8_t byte : bytes) text += static_cast<char>(byte & 0x7F);
-  return text;
-}
-
-}  // namespace member_header_detail
 
 // Reads the header at the member's start, leaving the source just after it
 // (on the node count of a squeezed member, the first code of the others).
@@ -54,7 +44,9 @@ MemberHeader readMemberHeader(In& source) {
       header.method = Method::squeezed;
       SqueezedHeaderReader<In> reader(source);
       header.complete = reader.readChecksum() == SqueezedRead::ok && reader.readStoredName() == SqueezedRead::ok;
-      header.name = member_header_detail::withoutAttributes(reader.header().nameBytes());
+      NameField stored = splitStoredName(reader.header().nameBytes());
+      header.name = std::move(stored.name);
+      header.comment = std::move(stored.comment);
       header.nameTooLong = reader.header().nameLength > reader.header().keptLength;
       header.squeezedChecksum = reader.header().checksum;
       break;

@@ -69,7 +69,7 @@ TEST_P(StoredNames, EachFrontEndGivesItsFileName) {
   if (c.extract.empty()) {
     EXPECT_EQ(extract.exitStatus, 1) << extract;
     EXPECT_TRUE(extractDir.entries("out").empty());
-    EXPECT_NE(extract.err.find("zobrix: NAME.TQT: not extracted: "), std::string::npos) << extract;
+    EXPECT_NE(extract.err.find("zobrix: NAMES.LBR: NAME.TQT: not extracted: "), std::string::npos) << extract;
   } else {
     EXPECT_EQ(extract.exitStatus, 0) << extract;
     EXPECT_EQ(extractDir.entries("out"), Names{c.extract});
@@ -84,7 +84,7 @@ TEST(StoredNames, ANameTooLongForItsBoundSaysSo) {
             LbrWriter().member("LONG.TQT", squeeze(crlfText({"data"}), std::string(5000, 'n') + ".TXT")).build());
   RunResult run = runProgram(zobrixExe(), {"-x", "LONG.LBR"}, {}, dir.path());
   EXPECT_EQ(run.exitStatus, 1) << run;
-  EXPECT_EQ(run.err, "zobrix: LONG.TQT: not extracted: its stored name is longer than 4096 bytes\n");
+  EXPECT_EQ(run.err, "zobrix: LONG.LBR: LONG.TQT: not extracted: its stored name is longer than 4096 bytes\n");
 }
 
 }  // namespace

@@ -75,8 +75,9 @@ TEST(CliReading, EntriesSharingRecordsAreReadAndDecodedOnceByTest) {
   EXPECT_EQ(test.counts.decodes, 1u);
   // One reading of the records, and a look at each entry's header.
   EXPECT_LT(test.counts.bytesRead, library.member.size() + kSharers * 1024u) << test.counts.bytesRead;
-  EXPECT_EQ(occurrences(test.out, " ok\n"), static_cast<std::size_t>(kSharers));  // and the summary's directory CRC
-  EXPECT_NE(test.out.find("S399.TQT     crc-bad\n"), std::string::npos) << test.out;
+  // Every line ends so: the good members', the bad CRC's "data ok" and the summary's directory CRC.
+  EXPECT_EQ(occurrences(test.out, " ok\n"), static_cast<std::size_t>(kSharers + 1));
+  EXPECT_NE(test.out.find("S399.TQT     crc-bad, data ok\n"), std::string::npos) << test.out;
   EXPECT_EQ(occurrences(test.err, ": shares records with "), static_cast<std::size_t>(kSharers)) << test.err;
 }
 
@@ -85,7 +86,7 @@ TEST(CliReading, EntriesSharingRecordsAreReadOnceByList) {
   SharedLibrary library(dir);
   Counted list = run({"-l", "-v", "--json", library.path});
   EXPECT_EQ(list.status, 0);
-  EXPECT_EQ(list.counts.decodes, 0u);
+  EXPECT_EQ(list.counts.decodes, 1u);  // -v gives each member's decoded size
   EXPECT_LT(list.counts.bytesRead, library.member.size() + kSharers * 1024u) << list.counts.bytesRead;
   EXPECT_EQ(occurrences(list.out, "\"crc\": \"ok\""), static_cast<std::size_t>(kSharers - 1));
   EXPECT_EQ(occurrences(list.out, "\"crc\": \"bad\""), 1u);
