@@ -78,6 +78,7 @@ ArcDecodeResult unpack(In& source, Stage& stage) {
       while (used < count && !stage.full()) stage.emitByte(bytes[used++]);
       source.skipBuffered(used);
     }
+    stage.flush();
     if (stage.full()) return ArcDecodeResult::ok;
     std::uint8_t byte = 0;
     if (!source.nextByte(byte)) return ArcDecodeResult::endsEarly;
@@ -100,6 +101,7 @@ ArcDecodeResult unsqueeze(In& source, Stage& stage, SqueezeDecoder& decoder) {
   decoder.start();
   // The decoder has its own repeat layer: the stage only caps.
   const Ending ending = How == ArcWalk::fast ? decoder.run(limited, stage) : decoder.runReference(limited, stage);
+  stage.flush();
   if (stage.full()) return ArcDecodeResult::ok;
   switch (ending) {
     case Ending::ok:

@@ -46,7 +46,7 @@ struct DynamicLzwDecoder {
   static_assert(kSquashedWidth <= kMaxBitsNeeded);
 
   LzwStrings<kMaxEntries> strings;  // entries 0-255 always; 257 up to `next` once defined
-  LzwPending<kMaxEntries> pending;  // output not yet handed on
+  LzwPending<LzwStrings<kMaxEntries>> pending;  // output not yet handed on
 
   // Decodes codes up to `maxWidth` bits (12 or 13) from `bits` into `stage`.
   template <ArcWalk How, class Bits, class Stage>
@@ -78,7 +78,7 @@ struct DynamicLzwDecoder {
           return finishWalk(ArcDecodeResult::corrupt, stage, pending);
         if (walk.next < entries) {
           // For a code equal to `next` this defines the very string it names.
-          const std::uint8_t byte = strings.first[entry == walk.next ? walk.last : entry];
+          const std::uint8_t byte = strings.firstByte(entry == walk.next ? walk.last : entry);
           strings.define(walk.next++, walk.last, byte);
           if (walk.next == std::size_t{1} << walk.width && walk.width < maxWidth) {
             ++walk.width;

@@ -30,7 +30,7 @@ struct HashedLzwDecoder {
 
   HashedLzwSlots slots;                // which slots hold strings, and their collision chains
   LzwStrings<kHashedSlots> strings;    // the string in each taken slot
-  LzwPending<kHashedSlots> pending;    // output not yet handed on
+  LzwPending<LzwStrings<kHashedSlots>> pending;    // output not yet handed on
 
   // Decodes codes from `bits` into `stage` (which caps and may repeat).
   template <ArcWalk How, class Bits, class Stage>
@@ -48,14 +48,14 @@ struct HashedLzwDecoder {
       if (read != CodeRead::code) return finishWalk(endOfCodes(read), stage, pending);
       const auto entry = static_cast<std::uint16_t>(code);
       if (slots.taken(entry)) {
-        if (slots.free() != 0) place(hash, last, strings.first[entry]);
+        if (slots.free() != 0) place(hash, last, strings.firstByte(entry));
       } else {
         // Not yet placed: it can only be the string this step places.
         if (slots.free() == 0) return finishWalk(ArcDecodeResult::corrupt, stage, pending);
-        const HashedPlace at = slots.find(hash, last, strings.first[last]);
+        const HashedPlace at = slots.find(hash, last, strings.firstByte(last));
         if (at.slot != entry) return finishWalk(ArcDecodeResult::corrupt, stage, pending);
         slots.take(at);
-        strings.define(at.slot, last, strings.first[last]);
+        strings.define(at.slot, last, strings.firstByte(last));
       }
       emitString<How>(strings, entry, stage, pending);
       last = entry;

@@ -9,7 +9,7 @@
 //    dropped, and an ending they would give does not count once the size
 //    is reached.
 //  * reference: every code through BitReader::take, every string spelled
-//    and handed on byte by byte, the size asked after every code.
+//    along its predecessors and handed on byte by byte, the size asked after every code.
 //
 // So both walks ask the source for the same bytes, give the same output
 // and end alike.
@@ -31,15 +31,17 @@ enum class CodeRead : std::uint8_t {
 
 // Decoded strings not yet handed on (fast walk), or the one being spelled
 // (reference walk).
-template <std::size_t Longest>
+template <class Strings>
 struct LzwPending {
   static constexpr std::size_t kFlushAt = 8192;
-  std::array<std::uint8_t, kFlushAt + Longest> bytes{};  // the strings, in order
+  std::array<std::uint8_t, kFlushAt + Strings::kLongest + Strings::kOverrun> bytes{};  // the strings, in order
   std::size_t count = 0;                                  // bytes held
 
+  // Hands every byte decoded so far to the sink.
   template <class Stage>
   void flush(Stage& stage) {
     stage.emitBytes(bytes.data(), count);
+    stage.flush();
     count = 0;
   }
 };
@@ -67,7 +69,7 @@ void emitString(const Strings& strings, std::uint16_t entry, Stage& stage, Pendi
     pending.count += strings.spell(entry, pending.bytes.data() + pending.count);
     if (pending.count >= Pending::kFlushAt) pending.flush(stage);
   } else {
-    const std::size_t count = strings.spell(entry, pending.bytes.data());
+    const std::size_t count = strings.spellReference(entry, pending.bytes.data());
     for (std::size_t i = 0; i < count; ++i) stage.emitByte(pending.bytes[i]);
   }
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -60,11 +61,47 @@ struct CappedSink {
   bool full() const { return left == 0; }
 };
 
-// The last layer of a member: the repeat layer or none, then the cap.
+// Gathers bytes handed over one at a time and passes them on in runs, so
+// that the sink (and a CRC over it) works on runs, not single bytes.
+template <Sink Out>
+class Gathered {
+ public:
+  static constexpr std::size_t kSize = 4096;
+
+  explicit Gathered(Out& sink) : sink_(sink) {}
+
+  void emitByte(std::uint8_t byte) {
+    bytes_[count_++] = byte;
+    if (count_ == kSize) flush();
+  }
+  void emitBytes(const std::uint8_t* bytes, std::size_t n) {
+    if (n >= kSize / 2) {
+      flush();
+      emitAll(sink_, bytes, n);
+      return;
+    }
+    for (std::size_t i = 0; i < n; ++i) emitByte(bytes[i]);
+  }
+  void flush() {
+    if (count_ == 0) return;
+    emitAll(sink_, bytes_.data(), count_);
+    count_ = 0;
+  }
+
+ private:
+  Out& sink_;
+  std::array<std::uint8_t, kSize> bytes_;  // not yet passed on; `count_` of them
+  std::size_t count_ = 0;
+};
+
+// The last layers of a member: the repeat layer or none, then the cap,
+// then the gathering. What a decoder hands over reaches the sink when it
+// calls flush(): every decoder does at its end, and the packed and LZW
+// decoders also before they ask the source for a byte.
 template <bool Repeats, Sink Out>
 class ArcStage {
  public:
-  ArcStage(Out& sink, std::uint64_t originalSize) : capped_{sink, originalSize}, repeats_(capped_) {}
+  ArcStage(Out& sink, std::uint64_t originalSize) : gathered_(sink), capped_{gathered_, originalSize}, repeats_(capped_) {}
   ArcStage(const ArcStage&) = delete;
   ArcStage& operator=(const ArcStage&) = delete;
 
@@ -82,11 +119,13 @@ class ArcStage {
       capped_.emitBytes(bytes, n);
     }
   }
+  void flush() { gathered_.flush(); }
   bool full() const { return capped_.full(); }
 
  private:
-  CappedSink<Out> capped_;
-  Rle90<CappedSink<Out>> repeats_;  // feeds capped_; unused without the layer
+  Gathered<Out> gathered_;
+  CappedSink<Gathered<Out>> capped_;
+  Rle90<CappedSink<Gathered<Out>>> repeats_;  // feeds capped_; unused without the layer
 };
 
 // A Source that reports its end once `stage` is full, for a decoder that
