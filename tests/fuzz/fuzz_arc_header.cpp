@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (read != ArcHeaderRead::ok) break;
     check(header.size == arcHeaderSize(header.method) && header.method == classifyArcMethod(header.methodByte));
     check(header.name.length <= kArcNameMax);
-    for (std::size_t i = 0; i < header.name.length; ++i) check(header.name.text[i] != 0 && header.name.text[i] > 0);
+    for (std::size_t i = 0; i < header.name.length; ++i)
+      check((static_cast<unsigned char>(header.name.text[i]) & 0x80) == 0 && header.field[i] != 0);
     if (header.size == kArcShortHeaderSize) break;
     at += header.size + header.compressedSize;
   }

@@ -201,6 +201,24 @@ TEST(ArcHashedLzw, SingleBytesLandWhereArcPutsThem) {
   }
 }
 
+// Crunch 1.x keeps slot 0 reserved: there byte 0x01, whose hash is 0,
+// takes the collision path to slot 101, and 3,839 placements remain.
+TEST(ArcHashedLzw, WithSlotZeroReservedTheTableIsCrunch1s) {
+  codec::HashedLzwSlots slots;
+  slots.reset(true);
+  EXPECT_TRUE(slots.taken(0));
+  std::vector<std::uint16_t> slotOf(256);
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const codec::HashedPlace at =
+        slots.find(codec::LzwHash::midSquare, codec::kHashedNoPredecessor, static_cast<std::uint8_t>(byte));
+    slots.take(at);
+    slotOf[byte] = at.slot;
+  }
+  EXPECT_EQ(slotOf[0x00], 0x800);
+  EXPECT_EQ(slotOf[0x01], 101);
+  EXPECT_EQ(slots.free(), 3839u);
+}
+
 TEST(ArcHashedLzw, PinnedVectorsFromTheEncoderAndIntoTheDecoder) {
   const Bytes abra = toBytes("ABRACADABRA ABRACADABRA");
   const Bytes runs = concat({Bytes(20, 'A'), {0x90, 0x90}, toBytes("BB")});
