@@ -12,35 +12,13 @@
 
 #include "codec/arc_decoders.h"
 #include "codec/crc16_arc.h"
+#include "support/guarded_source.h"
 
 namespace {
 
 using namespace zobrix::codec;
-
-// Fails loudly on a read after the end was reported.
-struct EndGuardedSource {
-  const std::uint8_t* next;
-  const std::uint8_t* end;
-  bool toldEnd = false;
-
-  bool nextByte(std::uint8_t& byte) {
-    if (toldEnd) std::abort();
-    if (next == end) {
-      toldEnd = true;
-      return false;
-    }
-    byte = *next++;
-    return true;
-  }
-};
-
-struct BufferedGuardedSource : EndGuardedSource {
-  const std::uint8_t* buffered(std::size_t& count) const {
-    count = static_cast<std::size_t>(end - next);
-    return next;
-  }
-  void skipBuffered(std::size_t count) { next += count; }
-};
+using zobrix::testing::BufferedGuardedSource;
+using zobrix::testing::EndGuardedSource;
 
 struct CollectingSink {
   std::vector<std::uint8_t> out;

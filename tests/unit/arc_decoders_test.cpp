@@ -47,14 +47,6 @@ Bytes text(std::size_t n, std::uint32_t seed) {
   return wordText(kShape, n, seed);
 }
 
-Bytes runsAndMarks() {
-  Bytes data;
-  for (int round = 0; round < 40; ++round)
-    data = concat({data, Bytes(3 + round * 37 % 600, static_cast<std::uint8_t>(round * 7)), {0x90, 0x90, 0x00},
-                   Bytes(static_cast<std::size_t>(round % 4), 0x90), toBytes("x")});
-  return data;
-}
-
 struct Sample {
   const char* name;
   Bytes data;
@@ -66,7 +58,7 @@ const std::vector<Sample>& samples() {
   static const std::vector<Sample> made = {
       {"Text", text(40000, 1)},
       {"Binary", randomBytes(30000, 2)},
-      {"RunsAndMarks", runsAndMarks()},
+      {"RunsAndMarks", runsAndRepeatMarks()},
       {"FillsTheTables", concat({text(200000, 3), randomBytes(60000, 4)})},
       {"OneByte", toBytes("Q")},
       {"TwoEqualBytes", toBytes("QQ")},
