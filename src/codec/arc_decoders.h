@@ -108,7 +108,8 @@ ArcDecodeResult unsqueeze(In& source, Stage& stage, SqueezeDecoder& decoder) {
     case Ending::okChecksumVariant:
     case Ending::checksumBad: return ArcDecodeResult::ok;
     case Ending::endsEarly: return ArcDecodeResult::endsEarly;
-    case Ending::corrupt: return ArcDecodeResult::corrupt;
+    case Ending::corrupt:
+    case Ending::treeTooLarge: return ArcDecodeResult::corrupt;
   }
   return ArcDecodeResult::corrupt;
 }
