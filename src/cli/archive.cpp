@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/arc_archive.h"
 #include "cli/lbr_archive.h"
 #include "cli/standalone.h"
 #include "platform/ascii.h"
@@ -114,6 +115,15 @@ bool openFile(const std::string& path, ArchiveFile& file, std::string& failure) 
 
 }  // namespace
 
+std::string_view formatName(ArchiveFormat format) {
+  switch (format) {
+    case ArchiveFormat::lbr: return "lbr";
+    case ArchiveFormat::standalone: return "standalone";
+    case ArchiveFormat::arc: return "arc";
+  }
+  return "lbr";
+}
+
 std::vector<std::string> findLibraries(const std::string& operand, std::string& failure) {
   if (operand == "-" || isRegular(operand)) return {operand};
   auto [folder, last] = splitPath(operand);
@@ -147,9 +157,11 @@ OpenedArchive openArchive(const std::string& path) {
     opened.archive = openLbrArchive(std::move(file), opened.message);
   } else if (looksLikeStandalone(file)) {
     opened.archive = openStandaloneArchive(std::move(file));
+  } else if (looksLikeArc(file)) {
+    opened.archive = openArcArchive(std::move(file));
   } else {
     opened.status = OpenStatus::notLibrary;
-    opened.message = file.path + ": not a library";
+    opened.message = file.path + ": not a library or archive";
     return opened;
   }
   if (opened.archive) opened.status = OpenStatus::ok;

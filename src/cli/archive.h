@@ -12,9 +12,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "cli/entry_dates.h"
 #include "cli/file_handle.h"
+#include "codec/arc_header.h"
 #include "library/directory_entry.h"
 
 namespace zobrix::cli {
@@ -37,6 +40,18 @@ struct ArchiveFile {
 enum class ArchiveFormat : std::uint8_t {
   lbr,         // an LBR library: a directory, then the members' records
   standalone,  // one squeezed, crunched or CrLZH file: a library of one member
+  arc,         // an ARC (or ARK) archive: a chain of headers, each with its data
+};
+
+// "lbr", "standalone", "arc", as JSON names them.
+std::string_view formatName(ArchiveFormat format);
+
+// What an ARC member's header says of its data.
+struct ArcFields {
+  codec::ArcMethod method = codec::ArcMethod::stored;
+  std::uint8_t methodByte = 0;     // as stored, for a method this program does not decode
+  std::uint64_t originalSize = 0;  // the decoded length
+  std::uint16_t crc = 0;           // CRC-16/ARC of the decoded bytes
 };
 
 enum class Placement : std::uint8_t {
@@ -57,8 +72,18 @@ struct ArchiveMember {
   // The same records as another entry (same first record and length): a
   // number shared by every entry of that extent, whose reading serves them all.
   std::optional<std::uint32_t> sharedExtent;
-  bool hasEntry = true;  // its entry was recorded by a library: CRC, dates (a standalone file has none)
+  bool hasEntry = true;  // an LBR entry describes it: its CRC, dates and records
+  std::optional<EntryDate> created;   // what the archive records, as local time
+  std::optional<EntryDate> modified;  // the last change, else the creation
   std::optional<std::int64_t> fileTime;  // standalone: the file's modification time, for what -x writes
+  std::optional<ArcFields> arc;          // an ARC member's method, original size and CRC
+};
+
+// A fault of the archive as a whole, or of something in it that is not a
+// member, found as it was read: told once, after the members.
+struct ArchiveProblem {
+  std::string text;  // the message, after the archive's name
+  bool fails = true;  // false: a warning that leaves the status as it was
 };
 
 // A library's directory, where the archive has one.
@@ -82,6 +107,10 @@ class Archive {
   // that the archive holds little for each member.
   virtual ArchiveMember member(std::size_t index) const = 0;
   virtual std::optional<DirectorySummary> directory() const { return std::nullopt; }
+  virtual const std::vector<ArchiveProblem>& problems() const {
+    static const std::vector<ArchiveProblem> kNone;
+    return kNone;
+  }
 
   const ArchiveFile& file() const { return file_; }
 
@@ -109,8 +138,9 @@ struct OpenedArchive {
 std::vector<std::string> findLibraries(const std::string& operand, std::string& failure);
 
 // Opens the file at `path` ("-": standard input, read whole first) and
-// recognises it by its content: an LBR library, else a standalone
-// compressed file.
+// recognises it by its content: an LBR library; else a standalone
+// squeezed, crunched or CrLZH file (whose marks at offset 0 could look like
+// an ARC header behind a lead); else an ARC archive.
 OpenedArchive openArchive(const std::string& path);
 
 }  // namespace zobrix::cli

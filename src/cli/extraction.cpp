@@ -60,7 +60,7 @@ class Extractor {
   void extract(const MemberView& view) {
     const ArchiveMember& member = view.member;
     const ScriptOptions& options = run_.options;
-    subject_ = shownText(member.name);
+    subject_ = shownName(member.name, member.slot);
     if (!options.asStored && view.header.nameTooLong) {
       refuse("not extracted: its stored name is longer than " + std::to_string(codec::kNameBytesKept) + " bytes");
       return;
@@ -86,6 +86,7 @@ class Extractor {
     TextFilter filter(file);
     PieceWriter& writer = text ? static_cast<PieceWriter&>(filter) : file;
     MemberCheck check = run_.reading.check(view, reading, &writer);
+    run_.noteWarning(view, check);
     setTimes(temporary.fd, member);
     int writeError = file.error();
     if (close(temporary.fd) != 0 && writeError == 0) writeError = errno;
@@ -189,12 +190,12 @@ class Extractor {
     return temporary;
   }
 
-  // The entry's date, read as local time; a standalone file's own time.
+  // The member's recorded date, read as local time; a standalone file's own time.
   void setTimes(int fd, const ArchiveMember& member) {
     std::optional<std::time_t> when;
-    if (member.hasEntry) {
-      std::optional<EntryDate> date = memberDate(member.entry, run_.options.creationDates);
-      if (date) when = localTime(*date);
+    const std::optional<EntryDate>& date = run_.options.creationDates ? member.created : member.modified;
+    if (date) {
+      when = localTime(*date);
     } else if (member.fileTime) {
       when = static_cast<std::time_t>(*member.fileTime);
     }

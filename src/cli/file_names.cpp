@@ -57,6 +57,10 @@ std::string shownText(std::string_view text) {
   return shown;
 }
 
+std::string shownName(std::string_view name, std::uint32_t position) {
+  return name.empty() ? "(member " + std::to_string(position) + ")" : shownText(name);
+}
+
 TargetName targetName(std::string_view stored, bool lowerCase) {
   std::string plain = withoutAttributes(stored);
   std::string_view last = plain;

@@ -2,6 +2,7 @@
 // bit 7 of every name byte is an attribute, not part of the character.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,10 @@ std::string withoutAttributes(std::string_view name);
 // For text output: control bytes as ^X (DEL as ^?), bytes of 0x80 and up
 // as \xNN, so that a library cannot drive the terminal.
 std::string shownText(std::string_view text);
+
+// A member's directory name as messages and listings show it; a member
+// without a name (an ARC header may hold none) as "(member N)".
+std::string shownName(std::string_view name, std::uint32_t position);
 
 // The file name a member is written under, or why it cannot be used.
 struct TargetName {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/entry_dates.h"
 #include "cli/extent_reader.h"
 #include "cli/file_names.h"
 #include "codec/crc16.h"
@@ -148,6 +149,8 @@ ArchiveMember LbrArchive::member(std::size_t index) const {
   member.placement = active.placement;
   if (active.overlappedSlot != kNoSlot) member.overlapped = directoryName(entryAt(active.overlappedSlot));
   if (active.sharedExtent != 0) member.sharedExtent = active.sharedExtent - 1;
+  member.created = entryDate(member.entry.createdDate, member.entry.createdTime);
+  member.modified = memberDate(member.entry, false);
   return member;
 }
 

@@ -17,21 +17,31 @@ constexpr std::size_t kBytesWidth = 9;
 constexpr std::size_t kMethodWidth = 10;
 constexpr std::size_t kDecodedNameWidth = 14;
 
-// Slot, first record, records, pad and CRC: where -v's line begins.
+// Where -v's line begins: an LBR member's slot, first record, records,
+// pad and CRC; an ARC member's position and CRC.
 std::string placeFields(const ArchiveMember& member) {
   char fields[64];
-  std::snprintf(fields, sizeof fields, "%5u %6u %7u %3u %04X ", member.slot, member.entry.index,
-                static_cast<unsigned>(recordCount(member)),
-                static_cast<unsigned>(member.extentBytes - member.storedBytes), member.entry.crc);
+  if (member.arc) {
+    std::snprintf(fields, sizeof fields, "%5u %04X ", member.slot, member.arc->crc);
+  } else {
+    std::snprintf(fields, sizeof fields, "%5u %6u %7u %3u %04X ", member.slot, member.entry.index,
+                  static_cast<unsigned>(recordCount(member)),
+                  static_cast<unsigned>(member.extentBytes - member.storedBytes), member.entry.crc);
+  }
   return fields;
 }
 
-std::string headerRow(bool verbose) {
+// An ARC archive adds its members' original sizes and the method of the
+// file each may hold.
+std::string headerRow(bool verbose, bool arc) {
   std::string row;
-  if (verbose) row += " Slot  Index Records Pad  CRC ";
+  if (verbose) row += arc ? " Slot  CRC " : " Slot  Index Records Pad  CRC ";
   row += padded("Name", kNameWidth) + " " + rightAligned("Bytes", kBytesWidth);
+  if (arc) row += " " + rightAligned("Original", kBytesWidth);
   if (verbose) row += " " + rightAligned("Decoded", kBytesWidth) + " Ratio";
-  row += "  " + padded("Method", kMethodWidth) + "  " + padded("Decoded name", kDecodedNameWidth) + " Date";
+  row += "  " + padded("Method", kMethodWidth);
+  if (arc) row += "  " + padded("Inner", kMethodWidth);
+  row += "  " + padded("Decoded name", kDecodedNameWidth) + " Date";
   if (verbose) row += std::string(15, ' ') + "  Comment";  // after the 19 columns of a date
   return row;
 }
@@ -41,13 +51,18 @@ std::string listLine(const ScriptRun& run, const MemberView& view, const MemberC
   bool verbose = run.options.verbose;
   std::string line;
   if (verbose) line += placeFields(member);
-  line += padded(shownText(member.name), kNameWidth) + " " +
+  line += padded(shownName(member.name, member.slot), kNameWidth) + " " +
           rightAligned(std::to_string(member.storedBytes), kBytesWidth);
+  if (member.arc) line += " " + rightAligned(std::to_string(member.arc->originalSize), kBytesWidth);
   if (verbose)
     line += " " + rightAligned(std::to_string(check.decodedBytes), kBytesWidth) + " " +
             rightAligned(ratioText(member.storedBytes, check.decodedBytes), 5);
-  line += "  " + padded(std::string(codec::methodName(view.header.method)), kMethodWidth) + "  " +
-          padded(shownText(decodedName(view, run.options.asStored)), kDecodedNameWidth) + " " +
+  line += "  " + padded(storedMethodName(view), kMethodWidth);
+  if (member.arc) {
+    std::string inner = innerMethodName(view);
+    line += "  " + padded(inner.empty() ? "-" : inner, kMethodWidth);
+  }
+  line += "  " + padded(shownText(decodedName(view, run.options.asStored)), kDecodedNameWidth) + " " +
           dateText(shownDate(run, member));
   if (verbose && !view.header.comment.empty()) line += "  " + shownText(view.header.comment);
   return line;
@@ -59,7 +74,7 @@ std::string listLine(const ScriptRun& run, const MemberView& view, const MemberC
 void reportFindings(ScriptRun& run, const MemberView& view, const MemberCheck& check) {
   bool worth = view.member.placement == Placement::overlapsDirectory || check.data == codec::Ending::endsEarly ||
                (run.options.verbose && !isGood(check.result));
-  if (worth) run.note(shownText(view.member.name), check.detail);
+  if (worth) run.note(shownName(view.member.name, view.member.slot), check.detail);
 }
 
 }  // namespace
@@ -72,16 +87,19 @@ void listMembers(ScriptRun& run) {
   if (options.json) {
     json.emplace(run);
   } else {
-    run.line(headerRow(options.verbose));
+    run.line(headerRow(options.verbose, run.archive.format() == ArchiveFormat::arc));
   }
   std::uint64_t totalBytes = 0;
+  std::uint64_t totalOriginal = 0;
   std::uint64_t totalDecoded = 0;
   std::size_t count = 0;
   run.forEachSelected([&](const MemberView& view) {
     MemberCheck check = run.reading.check(view, reading, nullptr);
-    if (reading == Reading::crcOnly) check.decodedBytes = view.member.storedBytes;
+    run.noteWarning(view, check);
+    if (reading == Reading::crcOnly && !view.member.arc) check.decodedBytes = view.member.storedBytes;
     reportFindings(run, view, check);
     totalBytes += view.member.storedBytes;
+    if (view.member.arc) totalOriginal += view.member.arc->originalSize;
     totalDecoded += check.decodedBytes;
     ++count;
     if (json) {
@@ -94,11 +112,12 @@ void listMembers(ScriptRun& run) {
     json->finish();
     return;
   }
-  std::string decoded;
+  std::string sizes;
+  if (run.archive.format() == ArchiveFormat::arc) sizes += ", " + std::to_string(totalOriginal) + " original";
   if (options.verbose)
-    decoded = " (" + std::to_string(totalDecoded) + " decoded, " + ratioText(totalBytes, totalDecoded) + ")";
+    sizes += " (" + std::to_string(totalDecoded) + " decoded, " + ratioText(totalBytes, totalDecoded) + ")";
   run.line(std::to_string(count) + (count == 1 ? " member, " : " members, ") + std::to_string(totalBytes) +
-           " bytes" + decoded + "; " + summaryOfSlots(run.archive));
+           " bytes" + sizes + "; " + summaryOfSlots(run.archive));
 }
 
 }  // namespace zobrix::cli

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "cli/archive.h"
 #include "cli/byte_output.h"
+#include "codec/arc_decoders.h"
 #include "codec/decoding.h"
 #include "codec/member_header.h"
 
@@ -24,9 +26,11 @@ enum class MemberResult : std::uint8_t {
   checksumBad,
   endsEarly,  // the data, or the library, ends before the member does
   corrupt,
+  unsupported,  // packed in a way this program does not decode (ARC methods 10 and 11)
 };
 
-// "ok", "ok-checksum-variant", "crc-bad", "checksum-bad", "ends-early", "corrupt".
+// "ok", "ok-checksum-variant", "crc-bad", "checksum-bad", "ends-early",
+// "corrupt", "unsupported".
 std::string_view resultName(MemberResult result);
 constexpr bool isGood(MemberResult result) {
   return result == MemberResult::ok || result == MemberResult::okChecksumVariant;
@@ -55,6 +59,7 @@ struct MemberCheck {
   MemberResult result = MemberResult::ok;  // crcBad when the CRC is bad, else what data says
   std::string detail;                      // what went wrong, for a message; empty when good
   std::uint64_t decodedBytes = 0;          // what the reading gave (0 for a CRC-only reading)
+  std::string warning;                     // something odd that does not make the member bad
 };
 
 // "ok", "ok-checksum-variant", "checksum-bad", "ends-early", "corrupt".
@@ -99,11 +104,29 @@ class MemberReading {
     std::uint64_t decodedBytes = 0;        // what the decode gave
   };
 
+  // What reading an ARC member found.
+  struct ArcFindings {
+    codec::ArcDecodeResult outer = codec::ArcDecodeResult::ok;  // the archive's own packing
+    std::uint16_t crc = 0;         // of the bytes the archive's packing gave
+    std::uint64_t outerBytes = 0;  // how many those were
+    std::optional<codec::Ending> inner;  // the squeezed, crunched or CrLZH file inside, when decoded
+    std::uint64_t decodedBytes = 0;      // what the reading gave in the end
+    bool cutShort = false;               // the archive ends inside the member's data
+    std::uint64_t missingBytes = 0;
+    int readError = 0;
+    int spillError = 0;  // the decoded bytes could not be kept for the inner decode
+  };
+
   ExtentFindings readExtent(const MemberView& view, Reading reading, PieceWriter* writer);
   MemberCheck judge(const MemberView& view, const ExtentFindings& found) const;
+  codec::MemberHeader innerHeader(const ArchiveMember& member);
+  ArcFindings readArc(const MemberView& view, Reading reading, PieceWriter* writer);
+  static MemberCheck judgeArc(const MemberView& view, const ArcFindings& found);
+  codec::ArcDecoders& arcDecoders();
 
   const Archive& archive_;
   codec::Decoders decoders_;
+  std::unique_ptr<codec::ArcDecoders> arcDecoders_;  // made for the first ARC member
   std::vector<std::optional<ExtentFindings>> shared_;  // by shared-extent number
   ReadingCounts counts_;
 };

@@ -42,6 +42,7 @@ CrcVerdict directoryVerdict(const Archive& archive) {
 
 std::string summaryOfSlots(const Archive& archive) {
   std::optional<DirectorySummary> directory = archive.directory();
+  if (archive.format() == ArchiveFormat::arc) return "an ARC archive";
   if (!directory) return "a standalone file";
   std::string deleted =
       directory->deletedSlots > 0 ? " (" + std::to_string(directory->deletedSlots) + " deleted)" : "";
@@ -53,9 +54,37 @@ std::uint64_t recordCount(const ArchiveMember& member) {
   return (member.extentBytes + kRecordBytes - 1) / kRecordBytes;
 }
 
+std::string storedMethodName(const MemberView& view) {
+  if (!view.member.arc) return std::string(codec::methodName(view.header.method));
+  const ArcFields& arc = *view.member.arc;
+  switch (arc.method) {
+    case codec::ArcMethod::storedOld:
+    case codec::ArcMethod::stored: return "stored";
+    case codec::ArcMethod::packed: return "packed";
+    case codec::ArcMethod::squeezed: return "squeezed";
+    case codec::ArcMethod::crunched5: return "crunched-5";
+    case codec::ArcMethod::crunched6: return "crunched-6";
+    case codec::ArcMethod::crunched7: return "crunched-7";
+    case codec::ArcMethod::crunched8: return "crunched-8";
+    case codec::ArcMethod::squashed: return "squashed";
+    case codec::ArcMethod::end:
+    case codec::ArcMethod::unsupported:
+    case codec::ArcMethod::information:
+    case codec::ArcMethod::subdirectory:
+    case codec::ArcMethod::subdirectoryEnd:
+    case codec::ArcMethod::unknown:
+    case codec::ArcMethod::acorn: break;
+  }
+  return "method-" + std::to_string(arc.methodByte);
+}
+
+std::string innerMethodName(const MemberView& view) {
+  if (!view.member.arc || view.header.method == codec::Method::stored) return "";
+  return std::string(codec::methodName(view.header.method));
+}
+
 std::optional<EntryDate> shownDate(const ScriptRun& run, const ArchiveMember& member) {
-  if (!member.hasEntry) return std::nullopt;
-  return memberDate(member.entry, run.options.creationDates);
+  return run.options.creationDates ? member.created : member.modified;
 }
 
 std::string dateText(const std::optional<EntryDate>& date) {
@@ -74,29 +103,35 @@ std::string ratioText(std::uint64_t stored, std::uint64_t decoded) {
 
 Json memberDocument(const ScriptRun& run, const MemberView& view, const MemberCheck& check) {
   const ArchiveMember& member = view.member;
-  bool asStored = run.options.asStored;
+  const bool lbr = !member.arc;
   Json json;
   json["slot"] = member.slot;
   json["name"] = member.name;
-  json["records"] = recordCount(member);
-  json["pad"] = recordCount(member) * kRecordBytes - member.storedBytes;
+  json["records"] = lbr ? Json(recordCount(member)) : Json(nullptr);
+  json["pad"] = lbr ? Json(recordCount(member) * kRecordBytes - member.storedBytes) : Json(nullptr);
   json["bytes"] = member.storedBytes;
-  json["method"] = std::string(codec::methodName(view.header.method));
-  json["decoded_name"] = decodedName(view, asStored);
+  if (member.arc) json["original_bytes"] = member.arc->originalSize;
+  json["method"] = storedMethodName(view);
+  if (member.arc) {
+    std::string inner = innerMethodName(view);
+    json["inner_method"] = inner.empty() ? Json(nullptr) : Json(inner);
+  }
+  json["decoded_name"] = decodedName(view, run.options.asStored);
   json["comment"] = view.header.comment;
   json["crc"] = std::string(crcName(check.crc));
-  std::optional<EntryDate> created, modified;
-  if (member.hasEntry) {
-    created = entryDate(member.entry.createdDate, member.entry.createdTime);
-    modified = memberDate(member.entry, false);
-  }
-  json["created"] = jsonDate(created);
-  json["created_epoch"] = jsonEpoch(created);
-  json["modified"] = jsonDate(modified);
-  json["modified_epoch"] = jsonEpoch(modified);
+  json["created"] = jsonDate(member.created);
+  json["created_epoch"] = jsonEpoch(member.created);
+  json["modified"] = jsonDate(member.modified);
+  json["modified_epoch"] = jsonEpoch(member.modified);
   if (run.options.verbose) {
     json["first_record"] = member.hasEntry ? Json(member.entry.index) : Json(nullptr);
-    json["crc_value"] = member.hasEntry ? Json(member.entry.crc) : Json(nullptr);
+    if (member.hasEntry) {
+      json["crc_value"] = member.entry.crc;
+    } else if (member.arc) {
+      json["crc_value"] = member.arc->crc;
+    } else {
+      json["crc_value"] = nullptr;
+    }
     json["decoded_bytes"] = check.decodedBytes;
     json["fault"] = isGood(check.result) ? Json(nullptr) : Json(check.detail);
   }
@@ -108,10 +143,13 @@ JsonMembers::JsonMembers(ScriptRun& run) : run_(run) {
   std::optional<DirectorySummary> directory = archive.directory();
   Json head;
   head["library"] = archive.file().path;
+  head["format"] = std::string(formatName(archive.format()));
   head["slots"] = directory ? Json(directory->slots) : Json(nullptr);
   head["free_slots"] = directory ? Json(directory->freeSlots) : Json(nullptr);
   head["deleted_slots"] = directory ? Json(directory->deletedSlots) : Json(nullptr);
-  head["directory_crc"] = std::string(crcName(directoryVerdict(archive)));
+  // An ARC archive keeps no CRC of its own; a standalone file has none recorded.
+  head["directory_crc"] = archive.format() == ArchiveFormat::arc ? Json(nullptr)
+                                                                 : Json(std::string(crcName(directoryVerdict(archive))));
   std::string text = dumped(head);
   text.resize(text.size() - 2);  // the closing "\n}": the members come before it
   run_.out << text << ",\n  \"members\": [";

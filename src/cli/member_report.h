@@ -24,6 +24,13 @@ CrcVerdict directoryVerdict(const Archive& archive);
 std::string summaryOfSlots(const Archive& archive);
 
 std::uint64_t recordCount(const ArchiveMember& member);
+// The method the member is stored with, by name: an LBR member's own (as
+// its first bytes say), an ARC member's as its header says ("stored",
+// "packed", "squeezed", "crunched-5" ... "squashed", or "method-N").
+std::string storedMethodName(const MemberView& view);
+// The squeezed, crunched or CrLZH file an ARC member holds, by method name;
+// empty when there is none.
+std::string innerMethodName(const MemberView& view);
 // The date a member shows (none for a standalone file).
 std::optional<EntryDate> shownDate(const ScriptRun& run, const ArchiveMember& member);
 // "1990-10-03 14:52:00", or "-".

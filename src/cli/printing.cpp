@@ -15,12 +15,13 @@ void printMembers(ScriptRun& run) {
     TextFilter text(stream);      // each member's text ends at its own 0x1A
     PieceWriter& writer = run.convertsText(view, reading) ? static_cast<PieceWriter&>(text) : stream;
     MemberCheck check = run.reading.check(view, reading, &writer);
+    run.noteWarning(view, check);
     if (stream.failed()) {
       run.checkOutput(stream.error());
       return;
     }
     if (!isGood(check.result))
-      run.fail(shownText(view.member.name), std::string(resultName(check.result)) + ": " + check.detail);
+      run.fail(shownName(view.member.name, view.member.slot), std::string(resultName(check.result)) + ": " + check.detail);
   });
 }
 

@@ -97,7 +97,21 @@ bool ScriptRun::selected(const MemberView& view) {
 
 void ScriptRun::notePlacement(const MemberView& view) {
   if (view.member.placement == Placement::overlapsMember)
-    note(shownText(view.member.name), "shares records with " + shownText(view.member.overlapped));
+    note(shownName(view.member.name, view.member.slot), "shares records with " + shownText(view.member.overlapped));
+}
+
+void ScriptRun::noteWarning(const MemberView& view, const MemberCheck& check) {
+  if (!check.warning.empty()) note(shownName(view.member.name, view.member.slot), check.warning);
+}
+
+void ScriptRun::reportProblems() {
+  for (const ArchiveProblem& problem : archive.problems()) {
+    if (problem.fails) {
+      failLibrary(problem.text);
+    } else if (!options.quiet) {
+      err << kProgram << ": " << shownLibrary_ << ": " << problem.text << "\n";
+    }
+  }
 }
 
 // A pattern that names a file was most likely meant as a second library.

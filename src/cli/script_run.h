@@ -51,7 +51,8 @@ class ScriptRun {
 
   // Calls each(view) for every member the patterns select (every member
   // without patterns), in the archive's order, after noting the records it
-  // shares with another; then reports each pattern that matched nothing.
+  // shares with another; then reports each pattern that matched nothing
+  // and what the archive found wrong with itself.
   template <class Each>
   void forEachSelected(Each&& each) {
     for (std::size_t i = 0; i < archive.memberCount(); ++i) {
@@ -61,12 +62,17 @@ class ScriptRun {
       each(view);
     }
     reportUnmatched();
+    reportProblems();
   }
+
+  // A reading's warning, when it has one (it does not fail the run).
+  void noteWarning(const MemberView& view, const MemberCheck& check);
 
  private:
   bool selected(const MemberView& view);
   void notePlacement(const MemberView& view);
   void reportUnmatched();
+  void reportProblems();
   void message(const std::string& member, const std::string& text);
 
   std::string shownLibrary_;

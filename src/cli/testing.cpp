@@ -11,9 +11,11 @@ namespace zobrix::cli {
 
 namespace {
 
-// "ok", "ends-early", or both findings where the CRC is bad: "crc-bad, data ok".
-std::string findingsText(const MemberCheck& check) {
-  if (check.result != MemberResult::crcBad) return std::string(resultName(check.result));
+// "ok", "ends-early", or both findings where the records' CRC is bad:
+// "crc-bad, data ok". An ARC member has one finding: its CRC is of the
+// decoded bytes.
+std::string findingsText(const MemberView& view, const MemberCheck& check) {
+  if (check.result != MemberResult::crcBad || view.member.arc) return std::string(resultName(check.result));
   return "crc-bad, data " + std::string(dataName(check.data));
 }
 
@@ -26,7 +28,8 @@ void testMembers(ScriptRun& run) {
   std::size_t good = 0;
   run.forEachSelected([&](const MemberView& view) {
     MemberCheck check = run.reading.check(view, Reading::decoded, nullptr);
-    std::string name = shownText(view.member.name);
+    run.noteWarning(view, check);
+    std::string name = shownName(view.member.name, view.member.slot);
     ++count;
     if (isGood(check.result)) {
       ++good;
@@ -39,7 +42,7 @@ void testMembers(ScriptRun& run) {
       member["result"] = std::string(resultName(check.result));
       json->add(member);
     } else {
-      run.line(padded(name, 12) + " " + findingsText(check));
+      run.line(padded(name, 12) + " " + findingsText(view, check));
     }
   });
   bool directoryBad = directoryVerdict(run.archive) == CrcVerdict::bad;

@@ -62,7 +62,7 @@ TEST(CliLibrary, WhatIsNotALibrary) {
     for (const char* mode : {"-l", "-t", "-x", "-p"}) {
       RunResult run = zobrix({mode, name}, dir);
       EXPECT_EQ(run.exitStatus, 2) << name << " " << mode << run;
-      EXPECT_EQ(run.err, "zobrix: " + name + ": not a library\n") << run;
+      EXPECT_EQ(run.err, "zobrix: " + name + ": not a library or archive\n") << run;
       EXPECT_TRUE(run.out.empty());
     }
   }
