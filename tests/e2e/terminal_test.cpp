@@ -21,24 +21,12 @@
 #include "support/lbr_writer.h"
 #include "support/process_runner.h"
 #include "support/pty_session.h"
+#include "support/transcript.h"
 
 namespace zobrix::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The settings of a terminal nobody has touched yet.
-termios freshTerminalSettings() {
-  int master = -1;
-  int slave = -1;
-  termios settings{};
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
-    tcgetattr(slave, &settings);
-    close(master);
-    close(slave);
-  }
-  return settings;
-}
 
 // How many bytes a terminal takes from its program while nobody reads it.
 std::size_t terminalCapacity() {
@@ -52,11 +40,6 @@ std::size_t terminalCapacity() {
   close(master);
   close(slave);
   return taken;
-}
-
-bool inKeyMode(const termios& settings) {
-  return (settings.c_lflag & (ICANON | ECHO)) == 0 && (settings.c_lflag & ISIG) != 0 &&
-         (settings.c_iflag & ICRNL) == 0;
 }
 
 const char kPrompt[] = "> <\b\b";
@@ -313,6 +296,45 @@ TEST(TerminalControlBytes, AreShownInCaretNotationOnATerminalOnly) {
   // To a pipe every byte goes out as it stands, bit 7 cleared.
   RunResult piped = runProgram(zobrixExe(), {"TEST"}, toBytes("vx"), dir.path());
   EXPECT_NE(std::string::npos, bytesToString(piped.out).find("a\x1b]0;owned\x07 b\x1b[31m c\x0e d\x0f e\x1b" "f\r\n"));
+}
+
+TEST(TerminalControlBytes, InAMemberNameAreShownInCaretNotationOnATerminalOnly) {
+  // BEL, CR and BS in the name would ring, or write the line over itself;
+  // bit 7 is cleared first, so 0x88 is a BS too.
+  TempDir dir;
+  dir.write("TEST.LBR", LbrWriter().member("A\x07" "B\rC\x88.\x01X", crlfText({"x"})).build());
+
+  PtySession session(zobrixExe(), {"TEST"}, dir.path());
+  ASSERT_TRUE(session.waitFor(kPrompt));
+  EXPECT_NE(std::string::npos, session.text().find("    1. A^GB^MC^H   .^AX     1k    > <\b\b"))
+      << escaped(session.text());
+  session.type("x");
+  EXPECT_EQ(0, session.wait());
+
+  RunResult piped = runProgram(zobrixExe(), {"TEST"}, toBytes("x"), dir.path());
+  EXPECT_NE(std::string::npos, bytesToString(piped.out).find("    1. A\x07" "B\rC\x08   .\x01X     1k    > <\b\b"))
+      << piped;
+}
+
+TEST(TerminalLineEnds, ABareLineFeedOfAMemberMovesDownWithoutReturning) {
+  // The console of DOS adds nothing to a line feed; the terminal's own
+  // output processing would add a CR to each.
+  TempDir dir;
+  dir.write("TEST.LBR", LbrWriter().member("BARE.TXT", toBytes("one\ntwo\n    three\r\n")).build());
+  const termios fresh = freshTerminalSettings();
+
+  PtySession session(zobrixExe(), {"TEST"}, dir.path());
+  ASSERT_TRUE(session.waitFor(kPrompt));
+  EXPECT_EQ(0u, session.settings().c_oflag & OPOST) << "output processing is on in key mode";
+  std::size_t mark = session.output().size();
+  session.type("v");
+  ASSERT_TRUE(session.waitFor("three", 5s, mark));
+  ASSERT_TRUE(session.waitFor(kPrompt, 5s, mark));
+  EXPECT_EQ(escaped("V  \r\n\r\none\ntwo\n    three\r\n\r\n" + memberLine(1, "BARE", "TXT", 1)),
+            escaped(session.text().substr(mark)));
+  session.type("x");
+  EXPECT_EQ(0, session.wait());
+  EXPECT_TRUE(sameSettings(fresh, session.settings()));
 }
 
 }  // namespace

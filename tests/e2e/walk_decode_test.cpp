@@ -490,6 +490,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, WalkDecodeUnknownRevision,
                                            UnknownRevisionCase{"HeaderPastTheFirstChunk", codec::kCrunchedMark, 14000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Marks of a crunched or CrLZH member whose data ends inside its header, at
+// the end of a record, so that no padding completes it: copied by E and
+// shown by V as stored, as without the option.
+struct CutHeaderCase {
+  const char* name;
+  std::uint8_t mark;
+  std::size_t records;  // of the member, every byte of them the header's
+  bool nameEnds;        // the name field's zero byte comes, two info bytes after it
+};
+
+void PrintTo(const CutHeaderCase& c, std::ostream* os) { *os << c.name; }
+
+class WalkDecodeCutHeader : public WalkDecode, public ::testing::WithParamInterface<CutHeaderCase> {};
+
+TEST_P(WalkDecodeCutHeader, IsHandledAsStored) {
+  const CutHeaderCase& c = GetParam();
+  Bytes member = {codec::kMarkFirst, c.mark};
+  const std::size_t size = c.records * kLbrRecordSize;
+  member.resize(size - (c.nameEnds ? 3 : 0), 'N');
+  if (c.nameEnds) member.insert(member.end(), {0x00, 0x20, 0x20});
+  const Bytes library = LbrWriter().member("CUT.TZT", member).member("NEXT.TXT", kNextText).build();
+  const std::string first = memberLine(1, "CUT", "TZT", kilobytesOf(member.size()));
+
+  const RunResult viewed = run(library, "VX");
+  std::string shown;
+  for (std::uint8_t byte : member) shown += static_cast<char>(byte & 0x7F);
+  EXPECT_TRUE(sameBytes(toBytes(afterCommand(first, "V", "\r\n\r\n" + shown, first)), afterSummary(viewed.out)));
+
+  const RunResult extracted = run(library, "E\rX");
+  EXPECT_TRUE(sameBytes(toBytes(afterCommand(first, "E", kDestinationPrompt + "\r\n\r\n" + kDone, kNextLine)),
+                        afterSummary(extracted.out)));
+  EXPECT_EQ(files(), std::vector<std::string>{"CUT.TZT"});
+  EXPECT_TRUE(sameBytes(member, dir_.read("CUT.TZT")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WalkDecodeCutHeader,
+                         ::testing::Values(CutHeaderCase{"CrunchedNameRunsToTheEnd", codec::kCrunchedMark, 1, false},
+                                           CutHeaderCase{"CrlzhNameRunsToTheEnd", codec::kCrlzhMark, 1, false},
+                                           CutHeaderCase{"CrunchedInfoBytesCut", codec::kCrunchedMark, 1, true},
+                                           CutHeaderCase{"CrlzhInfoBytesCut", codec::kCrlzhMark, 2, true},
+                                           CutHeaderCase{"PastTheFirstChunk", codec::kCrunchedMark, 110, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------
 // Without the option, and what the option leaves alone
 

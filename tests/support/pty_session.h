@@ -68,5 +68,10 @@ class PtySession {
 
 // Whether two terminal settings are the same in every field the program may touch.
 bool sameSettings(const termios& a, const termios& b);
+// The settings of a terminal nobody has touched yet.
+termios freshTerminalSettings();
+// Whether the settings are the program's key mode: no line editing, no
+// echo, CR kept as CR, signals on.
+bool inKeyMode(const termios& settings);
 
 }  // namespace zobrix::testing
