@@ -149,6 +149,7 @@ TEST(OutputComesFirst, TheUnsqueezingLineIsShownBeforeTheFileIsWritten) {
   close(reader);
   EXPECT_EQ(member.size(), drained);
   EXPECT_TRUE(session.waitFor("DONE.", std::chrono::seconds(10), mark));
+  ASSERT_TRUE(session.waitInKeyWait());  // "DONE." comes before the keys typed ahead are discarded
   session.type("x");
   EXPECT_EQ(0, session.wait());
 }

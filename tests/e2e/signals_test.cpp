@@ -32,8 +32,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A sanitized build leaves the fault signals to the sanitizer's runtime,
-// which reports them in its own way.
+// In a sanitized build the sanitizer's runtime handles SIGSEGV, SIGBUS and
+// SIGFPE, to report them its own way, and the program leaves them to it.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
@@ -49,7 +49,7 @@ constexpr bool kSanitized = false;
 struct Terminating {
   std::string name;
   int signal;
-  bool fault;  // a signal the system sends for a fault of the program's own
+  bool sanitizerTakes;  // one that a sanitized build leaves to the sanitizer
 };
 
 void PrintTo(const Terminating& c, std::ostream* os) { *os << c.name; }
@@ -58,13 +58,13 @@ void PrintTo(const Terminating& c, std::ostream* os) { *os << c.name; }
 std::vector<Terminating> terminatingSignals() {
   std::vector<Terminating> all = {
       {"SIGHUP", SIGHUP, false},       {"SIGINT", SIGINT, false},       {"SIGQUIT", SIGQUIT, false},
-      {"SIGILL", SIGILL, true},        {"SIGTRAP", SIGTRAP, true},      {"SIGABRT", SIGABRT, false},
+      {"SIGILL", SIGILL, false},       {"SIGTRAP", SIGTRAP, false},     {"SIGABRT", SIGABRT, false},
       {"SIGBUS", SIGBUS, true},        {"SIGFPE", SIGFPE, true},        {"SIGUSR1", SIGUSR1, false},
       {"SIGSEGV", SIGSEGV, true},      {"SIGUSR2", SIGUSR2, false},     {"SIGPIPE", SIGPIPE, false},
       {"SIGALRM", SIGALRM, false},     {"SIGTERM", SIGTERM, false},     {"SIGSTKFLT", SIGSTKFLT, false},
       {"SIGXCPU", SIGXCPU, false},     {"SIGXFSZ", SIGXFSZ, false},     {"SIGVTALRM", SIGVTALRM, false},
       {"SIGPROF", SIGPROF, false},     {"SIGIO", SIGIO, false},         {"SIGPWR", SIGPWR, false},
-      {"SIGSYS", SIGSYS, true},        {"SIGRTMIN", SIGRTMIN, false},   {"SIGRTMAX", SIGRTMAX, false},
+      {"SIGSYS", SIGSYS, false},       {"SIGRTMIN", SIGRTMIN, false},   {"SIGRTMAX", SIGRTMAX, false},
   };
   return all;
 }
@@ -107,7 +107,7 @@ class WalkEndedBySignal : public ::testing::TestWithParam<Terminating> {};
 
 TEST_P(WalkEndedBySignal, GivesTheTerminalBackAndEndsByTheSignal) {
   const Terminating& t = GetParam();
-  if (t.fault && kSanitized) GTEST_SKIP() << "the sanitizer's runtime takes " << t.name;
+  if (t.sanitizerTakes && kSanitized) GTEST_SKIP() << "the sanitizer's runtime takes " << t.name;
   noCoreFiles();
   TempDir dir;
   dir.write("TEST.LBR", LbrWriter().member("A.TXT", crlfText({"a"})).build());
@@ -146,7 +146,7 @@ class ExtractEndedBySignal : public ::testing::TestWithParam<Terminating> {};
 
 TEST_P(ExtractEndedBySignal, RemovesItsTemporaryFileAndEndsByTheSignal) {
   const Terminating& t = GetParam();
-  if (t.fault && kSanitized) GTEST_SKIP() << "the sanitizer's runtime takes " << t.name;
+  if (t.sanitizerTakes && kSanitized) GTEST_SKIP() << "the sanitizer's runtime takes " << t.name;
   noCoreFiles();
   TempDir dir;
   dir.write("HUGE.LBR", hugeLibrary());
@@ -178,6 +178,9 @@ long blockedIn(pid_t pid) {
   return number;
 }
 
+// A stored member is copied a chunk of 108 records at a time.
+constexpr int kChunkBytes = 108 * 128;
+
 TEST(WalkBreakInAWrite, OneCtrlCEndsAnExtractionIntoAFifoWhoseReaderHasStopped) {
   // The reader takes nothing, so the pipe fills. The write that finds it
   // full has put part of its bytes in (a pipe holds no whole number of the
@@ -191,21 +194,23 @@ TEST(WalkBreakInAWrite, OneCtrlCEndsAnExtractionIntoAFifoWhoseReaderHasStopped) 
   ASSERT_EQ(0, mkfifo(dir.file("SLOW.TXT").c_str(), 0600));
   const int reader = open(dir.file("SLOW.TXT").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  const int capacity = fcntl(reader, F_GETPIPE_SZ);
-  ASSERT_GT(capacity, 0);
 
   PtySession session(zobrixExe(), {"TEST"}, dir.path());
   ASSERT_TRUE(session.waitFor(kPrompt));
   const std::size_t mark = session.output().size();
   session.type("e\r");
-  int held = 0;
+  // Held up: blocked in a write, and the pipe no longer fills.
+  int held = -1;
+  int before = -2;
   const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while ((held < capacity || blockedIn(session.pid()) != SYS_write) && std::chrono::steady_clock::now() < deadline) {
-    session.readSome(4096, 5ms);
+  while ((held != before || held <= 0 || blockedIn(session.pid()) != SYS_write) &&
+         std::chrono::steady_clock::now() < deadline) {
+    before = held;
+    session.readSome(4096, 50ms);
     ioctl(reader, FIONREAD, &held);
   }
-  ASSERT_EQ(capacity, held) << "the pipe never filled";
-  ASSERT_EQ(SYS_write, blockedIn(session.pid()));
+  ASSERT_EQ(SYS_write, blockedIn(session.pid())) << "the write was never held up";
+  ASSERT_NE(0, held % kChunkBytes) << "the write held up has put none of its bytes in";
 
   session.type("\x03");
   EXPECT_TRUE(session.waitFor("    2. NEXT    .TXT", 5s, mark)) << escaped(session.text().substr(mark));

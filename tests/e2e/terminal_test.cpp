@@ -21,6 +21,7 @@
 #include "support/lbr_writer.h"
 #include "support/process_runner.h"
 #include "support/pty_session.h"
+#include "support/squeezer.h"
 #include "support/transcript.h"
 
 namespace zobrix::testing {
@@ -77,6 +78,8 @@ TEST_F(TerminalTest, KeysActWithoutEnterAndReturnChoosesTheCurrentDrive) {
   session->type("e\r");
   ASSERT_TRUE(session->waitFor("DONE.", 5s, mark)) << escaped(session->output());
   EXPECT_TRUE(sameBytes(concat({crlfText({"small"}), Bytes(121, 0x1A)}), dir_.read("SMALL.TXT")));
+  // "DONE." comes before the keys typed ahead are discarded: wait for the prompt.
+  ASSERT_TRUE(session->waitInKeyWait());
   session->type("x");
   EXPECT_EQ(0, session->wait());
   EXPECT_EQ(library_, dir_.read("TEST.LBR"));
@@ -306,13 +309,13 @@ TEST(TerminalControlBytes, InAMemberNameAreShownInCaretNotationOnATerminalOnly) 
 
   PtySession session(zobrixExe(), {"TEST"}, dir.path());
   ASSERT_TRUE(session.waitFor(kPrompt));
-  EXPECT_NE(std::string::npos, session.text().find("    1. A^GB^MC^H   .^AX     1k    > <\b\b"))
+  EXPECT_NE(std::string::npos, session.text().find("    1. A^GB^MC^H  .^AX     1k    > <\b\b"))
       << escaped(session.text());
   session.type("x");
   EXPECT_EQ(0, session.wait());
 
   RunResult piped = runProgram(zobrixExe(), {"TEST"}, toBytes("x"), dir.path());
-  EXPECT_NE(std::string::npos, bytesToString(piped.out).find("    1. A\x07" "B\rC\x08   .\x01X     1k    > <\b\b"))
+  EXPECT_NE(std::string::npos, bytesToString(piped.out).find("    1. A\x07" "B\rC\x08  .\x01X     1k    > <\b\b"))
       << piped;
 }
 
@@ -383,6 +386,7 @@ TEST(LibraryAndOutputFiles, TheLibraryIsHeldReadOnlyAndOutputFilesFollowTheUmask
   struct stat status {};
   ASSERT_EQ(0, stat(dir.file("A.TXT").c_str(), &status));
   EXPECT_EQ(0640u, status.st_mode & 0777);
+  ASSERT_TRUE(session.waitInKeyWait());  // "DONE." comes before the keys typed ahead are discarded
   session.type("x");
   EXPECT_EQ(0, session.wait());
 }
@@ -394,15 +398,17 @@ namespace zobrix::testing {
 namespace {
 
 TEST(TerminalBreakBeforeAWait, ACtrlCWhileTheScreenCatchesUpIsABreakNotAKey) {
-  // The view's first chunk fits the terminal, the whole view does not, so
-  // the program is still writing out its last chunk, at the next key wait,
-  // when the break arrives. Outside a command a break does nothing: the
-  // prompt waits.
+  // A squeezed member of one chunk whose text (some 57 KB) fits the
+  // console's buffer but not the terminal: the view puts it all in the
+  // buffer, no file service shows it during the command, and the program
+  // is still writing it out, once the command has ended, when the break
+  // arrives. Outside a command a break does nothing: the prompt waits.
   TempDir dir;
-  dir.write("TEST.LBR", LbrWriter()
-                            .member("BIG.TXT", numberedLines(800, "A line of the view, number "))
-                            .member("NEXT.TXT", crlfText({"next"}))
-                            .build());
+  const Bytes text = numberedLines(800, std::string(60, ' ') + "number ");
+  const Bytes squeezed = squeeze(text, "BIG.TXT");
+  ASSERT_LT(squeezed.size(), 108u * kLbrRecordSize);
+  ASSERT_LT(text.size(), 64u * 1024u);
+  dir.write("TEST.LBR", LbrWriter().member("BIG.TXT", squeezed).member("NEXT.TXT", crlfText({"next"})).build());
   PtySession session(zobrixExe(), {"TEST"}, dir.path());
   ASSERT_TRUE(session.waitFor(kPrompt));
   std::size_t mark = session.output().size();
@@ -410,7 +416,7 @@ TEST(TerminalBreakBeforeAWait, ACtrlCWhileTheScreenCatchesUpIsABreakNotAKey) {
   std::this_thread::sleep_for(300ms);
   session.signal(SIGINT);
   std::this_thread::sleep_for(100ms);
-  ASSERT_TRUE(session.waitFor("number 800\r", 10s, mark));
+  ASSERT_TRUE(session.waitFor("number 800\r", 10s, mark)) << escaped(session.text().substr(mark));
   std::size_t viewEnd = session.text().find("number 800\r", mark);
   ASSERT_TRUE(session.waitFor("    1. BIG     .TXT", 10s, viewEnd));
   session.readSome(1000, 500ms);
