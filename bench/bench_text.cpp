@@ -3,9 +3,14 @@
 // the same bytes. Shared by the Google Benchmark file and make_inputs.
 #include "bench_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,6 +113,114 @@ std::vector<std::uint8_t> sampleBinary(std::size_t size, std::uint64_t seed) {
     }
   }
   bytes.resize(size);
+  return bytes;
+}
+
+namespace {
+
+constexpr std::size_t kVocabulary = 30'000;
+// Zipf-Mandelbrot's offset: the commonest word is about one word in 25,
+// as "the" is in English prose.
+constexpr double kRankOffset = 2.7;
+constexpr std::size_t kLineWidth = 72;
+
+// Pronounceable words of one to four syllables, none twice.
+std::vector<std::string> makeVocabulary(Random& random) {
+  static constexpr std::string_view kOnsets[] = {"b", "c", "d", "f", "g", "h", "j", "k", "l", "m", "n",
+                                                 "p", "r", "s", "t", "v", "w", "z", "br", "ch", "cl", "dr",
+                                                 "fl", "gr", "pl", "pr", "sh", "sl", "st", "th", "tr", ""};
+  static constexpr std::string_view kVowels[] = {"a", "e", "i", "o", "u", "ai", "ea", "ee", "io", "ou", "y"};
+  static constexpr std::string_view kCodas[] = {"", "", "", "n", "r", "s", "t", "l", "m", "nd", "st", "ck", "ng"};
+  std::vector<std::string> words;
+  std::vector<std::string> sorted;
+  while (words.size() < kVocabulary) {
+    std::string word;
+    std::size_t syllables = 1 + random.skewed(4);
+    for (std::size_t i = 0; i < syllables; ++i) {
+      word += kOnsets[random.below(std::size(kOnsets))];
+      word += kVowels[random.below(std::size(kVowels))];
+      word += kCodas[random.below(std::size(kCodas))];
+    }
+    auto at = std::lower_bound(sorted.begin(), sorted.end(), word);
+    if (at != sorted.end() && *at == word) continue;
+    sorted.insert(at, word);
+    words.push_back(word);
+  }
+  return words;
+}
+
+// Zipf's law: the word of rank r drawn in proportion to 1 / (r + offset),
+// as word use goes in every language.
+class ZipfDraw {
+ public:
+  explicit ZipfDraw(std::size_t n) : cumulative_(n) {
+    double total = 0;
+    for (std::size_t rank = 0; rank < n; ++rank) cumulative_[rank] = total += 1.0 / (static_cast<double>(rank) + kRankOffset);
+  }
+  std::size_t draw(Random& random) const {
+    double at = static_cast<double>(random.next() >> 11) / static_cast<double>(1ull << 53) * cumulative_.back();
+    return static_cast<std::size_t>(std::upper_bound(cumulative_.begin(), cumulative_.end(), at) -
+                                    cumulative_.begin()) % cumulative_.size();
+  }
+
+ private:
+  std::vector<double> cumulative_;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> variedText(std::size_t size, std::uint64_t seed) {
+  Random random(seed);
+  const std::vector<std::string> words = makeVocabulary(random);
+  const ZipfDraw zipf(words.size());
+  std::string text;
+  std::string line;
+  auto put = [&](const std::string& word) {
+    if (!line.empty() && line.size() + 1 + word.size() > kLineWidth) {
+      text += line + "\r\n";
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  };
+  while (text.size() < size) {
+    std::size_t sentences = 2 + random.below(6);
+    for (std::size_t s = 0; s < sentences; ++s) {
+      std::size_t length = 5 + random.below(18);
+      for (std::size_t w = 0; w < length; ++w) {
+        std::string word = random.below(40) == 0 ? std::to_string(random.below(100000)) : words[zipf.draw(random)];
+        if (w == 0 && word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 'a' + 'A');
+        if (w + 1 == length) word += random.below(8) == 0 ? "?" : ".";
+        else if (random.below(9) == 0) word += random.below(4) == 0 ? ";" : ",";
+        put(word);
+      }
+    }
+    text += line + "\r\n\r\n";
+    line.clear();
+  }
+  text.resize(size);
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+std::vector<std::uint8_t> programBinary(std::size_t size) {
+  std::vector<std::string> paths{"/proc/self/exe"};
+  std::ifstream maps("/proc/self/maps");
+  for (std::string entry; std::getline(maps, entry);) {
+    std::size_t slash = entry.find('/');
+    if (slash == std::string::npos || entry.find(".so") == std::string::npos) continue;
+    std::string path = entry.substr(slash);
+    if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+  }
+  std::vector<std::uint8_t> code;
+  for (const std::string& path : paths) {
+    std::ifstream file(path, std::ios::binary);
+    code.insert(code.end(), std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  if (code.empty()) throw std::runtime_error("no program file to read");
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(size);
+  while (bytes.size() < size)
+    bytes.insert(bytes.end(), code.begin(), code.begin() + static_cast<std::ptrdiff_t>(std::min(code.size(), size - bytes.size())));
   return bytes;
 }
 

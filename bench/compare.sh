@@ -9,6 +9,17 @@
 #   -x  of a CrLZH 2.x file of 4,000,000 bytes of text       vs  unar
 #   -x  of a library holding both                           vs  unar on the
 #                                                               two files
+#   E   of the squeezed member                              vs  dd writing the
+#                                                               same bytes in
+#                                                               E's block size
+#   -x  of inputs that pack as real files do (prose of a large vocabulary,
+#       real machine code), each crunched 2.x with resets before the table
+#       fills and with a table that fills, crunched 1.x, CrLZH 2.x and 1.x
+#       and squeezed                                         vs  unar (crunch
+#                                                               1.x: MiB/s
+#                                                               only, unar
+#                                                               decodes it
+#                                                               wrongly)
 #
 # and the peak resident memory of each of our runs, of a walk over a
 # 65,535-record directory and of extracting every member of a library as
@@ -73,7 +84,7 @@ echo
 
 in=$work/in
 out=$work/out
-mkdir -p "$in/unar" "$out"/{e-ours,e-unar,q-ours,q-cp,wide,huge,x-cr-ours,x-cr-unar,x-lz-ours,x-lz-unar,x-both-ours,x-both-unar}
+mkdir -p "$in/unar" "$out"/{e-ours,e-unar,e-dd,q-ours,q-cp,wide,huge,x-cr-ours,x-cr-unar,x-lz-ours,x-lz-unar,x-both-ours,x-both-unar}
 "$build/bench/make_bench_inputs" "$in"
 
 # unar reads one byte beyond the one holding the end-of-data code on some
@@ -126,8 +137,39 @@ for name in CRUNCH4M CRLZH4M; do
   cmp -s "$out/x-both-ours/$name.TXT" "$in/$name.TXT" || fail "-x of BOTH.LBR did not decode $name"
 done
 
-# --- Times ------------------------------------------------------------------
+# The realistic inputs: STEM.EXT packed as STEMxx.?x? (make_inputs.cpp).
+# unar gets the squeezed ones with one byte after the end code, as above.
 q() { printf '%q' "$1"; }
+packings=(Z2R Z2F Z1 Y2 Y1 SQ)
+realistic=()  # name|ours|peer ("" for crunch 1.x, which unar gets wrong)
+for source in VAR.TXT PRG.COM; do
+  stem=${source%.*}
+  ext=${source#*.}
+  for packing in "${packings[@]}"; do
+    letter=${packing:0:1}
+    [[ $letter == S ]] && letter=Q
+    name=$stem$packing
+    packed=$name.${ext:0:1}$letter${ext:2:1}
+    mkdir -p "$out/x-$name-ours" "$out/x-$name-unar"
+    "$zobrix" -x -f -d "$out/x-$name-ours" "$in/$packed" >/dev/null
+    cmp -s "$out/x-$name-ours/$name.$ext" "$in/$source" || fail "-x did not decode $packed"
+    ours="$(q "$zobrix") -x -f -d $(q "$out/x-$name-ours") $(q "$in/$packed") > /dev/null"
+    peer=
+    if [[ $packing != Z1 ]]; then
+      unar_input=$in/$packed
+      if [[ $packing == SQ ]]; then
+        unar_input=$in/unar/$packed
+        { cat "$in/$packed"; printf '\377'; } >"$unar_input"
+      fi
+      unar -q -f -D -o "$out/x-$name-unar" "$unar_input" >/dev/null
+      cmp -s "$out/x-$name-unar/$name.$ext" "$in/$source" || fail "unar did not decode $packed"
+      peer="unar -q -f -D -o $(q "$out/x-$name-unar") $(q "$unar_input") > /dev/null"
+    fi
+    realistic+=("$name|$ours|$peer")
+  done
+done
+
+# --- Times ------------------------------------------------------------------
 e_ours="ZOBRIX_DRIVE_A=$(q "$out/e-ours") $(q "$zobrix") $(q "$in/SQ.LBR") < $(q "$in/keys.E") > /dev/null"
 e_peer="unar -q -f -D -o $(q "$out/e-unar") $(q "$in/unar/TEXT4M.TQT") > /dev/null"
 v_ours="$(q "$zobrix") $(q "$in/BIG.LBR") < $(q "$in/keys.V") | cat > /dev/null"
@@ -141,6 +183,14 @@ xlz_peer="unar -q -f -D -o $(q "$out/x-lz-unar") $(q "$in/CRLZH4M.TYT") > /dev/n
 xboth_ours="$(q "$zobrix") -x -f -d $(q "$out/x-both-ours") $(q "$in/BOTH.LBR") > /dev/null"
 xboth_peer="unar -q -f -D -o $(q "$out/x-both-unar") $(q "$in/CRUNCH4M.TZT") > /dev/null;"
 xboth_peer+=" unar -q -f -D -o $(q "$out/x-both-unar") $(q "$in/CRLZH4M.TYT") > /dev/null"
+# The write floor of E: the same bytes written in E's block of 13,823.
+e_floor="dd if=$(q "$in/TEXT4M.TXT") of=$(q "$out/e-dd/TEXT4M.TXT") bs=13823 status=none"
+realistic_commands=()
+for row in "${realistic[@]}"; do
+  IFS='|' read -r name ours peer <<<"$row"
+  realistic_commands+=(-n "x $name ours" "$ours")
+  [[ -n $peer ]] && realistic_commands+=(-n "x $name unar" "$peer")
+done
 
 hyperfine --warmup 3 --runs "$runs" --style basic --export-csv "$work/times.csv" \
   -n "E ours" "$e_ours" -n "E unar" "$e_peer" \
@@ -148,7 +198,16 @@ hyperfine --warmup 3 --runs "$runs" --style basic --export-csv "$work/times.csv"
   -n "Q ours" "$q_ours" -n "Q cp" "$q_peer" \
   -n "x crunched ours" "$xcr_ours" -n "x crunched unar" "$xcr_peer" \
   -n "x crlzh ours" "$xlz_ours" -n "x crlzh unar" "$xlz_peer" \
-  -n "x both ours" "$xboth_ours" -n "x both unar" "$xboth_peer"
+  -n "x both ours" "$xboth_ours" -n "x both unar" "$xboth_peer" \
+  -n "E dd" "$e_floor" "${realistic_commands[@]}"
+echo
+
+# Entries that share records: -l and -t of SHARED.LBR, whose 262,139 entries
+# all name one member that decodes to 5.7 GB. Few runs: -t decodes it once.
+shared_l="$(q "$zobrix") -l $(q "$in/SHARED.LBR") > /dev/null 2>&1"
+shared_t="$(q "$zobrix") -t $(q "$in/SHARED.LBR") > /dev/null 2>&1"
+hyperfine --warmup 1 --runs 3 --style basic --export-csv "$work/shared.csv" \
+  -n "l shared" "$shared_l" -n "t shared" "$shared_t"
 echo
 
 # --- Peak resident memory ---------------------------------------------------
@@ -172,6 +231,8 @@ rss wide "$zobrix" "$in/WIDE.LBR" <"$in/keys.V" >"$out/wide.txt"
 grep -q 'The one member of a wide directory' "$out/wide.txt" || fail "the walk over WIDE.LBR did not reach its member"
 rss huge env ZOBRIX_DRIVE_A="$out/huge" "$zobrix" "$in/HUGE.LBR" <"$in/keys.huge" >/dev/null
 [[ $(find "$out/huge" -type f | wc -l) -eq 1001 ]] || fail "not every member of HUGE.LBR was extracted"
+rss shared-json "$zobrix" -l -v --json "$in/SHARED.LBR" >/dev/null 2>&1 || true
+rss shared-test "$zobrix" -t "$in/SHARED.LBR" >/dev/null 2>&1 || true
 
 # --- Report -----------------------------------------------------------------
 median() { awk -F, -v name="$1" '$1 == name { printf "%.1f", $4 * 1000 }' "$work/times.csv"; }
@@ -186,7 +247,8 @@ kib() { tail -1 "$work/rss.$1"; }
              "Q 8,000,000 B|Q ours|Q cp|cp|2" \
              "-x crunched 2.x 4,000,000 B|x crunched ours|x crunched unar|unar|0.333" \
              "-x CrLZH 2.x 4,000,000 B|x crlzh ours|x crlzh unar|unar|0.333" \
-             "-x library of both|x both ours|x both unar|unar|-"; do
+             "-x library of both|x both ours|x both unar|unar|-" \
+             "E squeezed 4,000,000 B|E ours|E dd|dd|2"; do
     IFS='|' read -r label ours peer peer_name limit <<<"$row"
     o=$(median "$ours")
     p=$(median "$peer")
@@ -206,6 +268,25 @@ kib() { tail -1 "$work/rss.$1"; }
       'BEGIN { printf "(-x of %s: unar takes %.1fx as long as ZOBRIX%s)\n", label, p / o, target }'
   done
   echo
+  echo "Inputs that pack as real files do, -x of 4,000,000 bytes (VAR: prose, PRG: machine code;"
+  echo "Z2R crunch 2.x with resets, Z2F crunch 2.x filling its table, Z1 crunch 1.x, Y2/Y1 CrLZH, SQ squeezed)"
+  printf '%-10s %10s %10s %10s %10s  %s\n' input "ours (ms)" "unar (ms)" ours/unar target met
+  for row in "${realistic[@]}"; do
+    IFS='|' read -r name ours peer <<<"$row"
+    o=$(median "x $name ours")
+    if [[ -z $peer ]]; then
+      awk -v name="$name" -v o="$o" 'BEGIN { printf "%-10s %10.1f %10s %10s %10s  (%.0f MiB/s)\n", name, o, "-", "-", "-", 4000000 / 1048576 / (o / 1000) }'
+      continue
+    fi
+    limit=0.333
+    [[ $name == *SQ ]] && limit=-
+    awk -v name="$name" -v o="$o" -v p="$(median "x $name unar")" -v limit="$limit" 'BEGIN {
+      ratio = o / p
+      if (limit == "-") printf "%-10s %10.1f %10.1f %10.3f %10s  %s\n", name, o, p, ratio, "-", "-"
+      else printf "%-10s %10.1f %10.1f %10.3f %10s  %s\n", name, o, p, ratio, "<= " limit, ratio <= limit ? "yes" : "NO"
+    }'
+  done
+  echo
   echo "Peak resident memory (KiB; target <= 4096 for any library)"
   printf '%-44s %8s %8s  %s\n' run ours peer met
   for row in "E of the squeezed member (peer unar)|e-ours|e-peer" \
@@ -222,6 +303,14 @@ kib() { tail -1 "$work/rss.$1"; }
     [[ -n $peer ]] && p=$(kib "$peer")
     printf '%-44s %8s %8s  %s\n' "$label" "$o" "$p" "$( ((o <= 4096)) && echo yes || echo NO)"
   done
+  echo
+  echo "Entries sharing records (SHARED.LBR: 262,139 entries, one member of 5.7 GB decoded)"
+  for row in "-l|l shared" "-t|t shared"; do
+    IFS='|' read -r label name <<<"$row"
+    awk -F, -v name="$name" -v label="$label" '$1 == name { printf "%-4s %8.2f s (median of 3)\n", label, $4 }' "$work/shared.csv"
+  done
+  printf '%-44s %8s  %s\n' "-l -v --json, peak KiB (target <= 65536)" "$(kib shared-json)" "$( (($(kib shared-json) <= 65536)) && echo yes || echo NO)"
+  printf '%-44s %8s  %s\n' "-t, peak KiB (target <= 65536)" "$(kib shared-test)" "$( (($(kib shared-test) <= 65536)) && echo yes || echo NO)"
   echo
   echo "Note: $unar_exact."
 } | tee "$work/report.txt"

@@ -4,6 +4,9 @@
 //   CrlzhDecode2Text       2.x, CP/M-style text
 //   CrlzhDecode2Binary     2.x, program-like binary (every byte value)
 //   CrlzhDecode1Text       1.x, the same text
+//   CrlzhDecode2Varied, CrlzhDecode1Varied, CrlzhDecode2Program,
+//   CrlzhDecode1Program    inputs that pack as real files do: prose of a
+//                          large vocabulary, real machine code
 //   *Reference             the bit-by-bit walk with the scanning tree update,
 //                          a byte at a time to the sink
 #include <benchmark/benchmark.h>
@@ -36,6 +39,20 @@ struct CrlzhInputs {
 
 const CrlzhInputs& crlzhInputs() {
   static const CrlzhInputs made;
+  return made;
+}
+
+struct RealisticCrlzhInputs {
+  Bytes varied = zobrix::bench::variedText(kCrlzhSize, 7);
+  Bytes program = zobrix::bench::programBinary(kCrlzhSize);
+  Bytes varied2 = zobrix::testing::crlzhEncode(varied, CrlzhVersion::two);
+  Bytes varied1 = zobrix::testing::crlzhEncode(varied, CrlzhVersion::one);
+  Bytes program2 = zobrix::testing::crlzhEncode(program, CrlzhVersion::two);
+  Bytes program1 = zobrix::testing::crlzhEncode(program, CrlzhVersion::one);
+};
+
+const RealisticCrlzhInputs& realisticInputs() {
+  static const RealisticCrlzhInputs made;
   return made;
 }
 
@@ -112,10 +129,27 @@ void BM_CrlzhDecode1Text(benchmark::State& state) {
   crlzhDecode(state, crlzhInputs().text1, crlzhInputs().text, zobrix::codec::Method::crlzh1, false);
 }
 
+void BM_CrlzhDecode2Varied(benchmark::State& state) {
+  crlzhDecode(state, realisticInputs().varied2, realisticInputs().varied, zobrix::codec::Method::crlzh2, false);
+}
+void BM_CrlzhDecode1Varied(benchmark::State& state) {
+  crlzhDecode(state, realisticInputs().varied1, realisticInputs().varied, zobrix::codec::Method::crlzh1, false);
+}
+void BM_CrlzhDecode2Program(benchmark::State& state) {
+  crlzhDecode(state, realisticInputs().program2, realisticInputs().program, zobrix::codec::Method::crlzh2, false);
+}
+void BM_CrlzhDecode1Program(benchmark::State& state) {
+  crlzhDecode(state, realisticInputs().program1, realisticInputs().program, zobrix::codec::Method::crlzh1, false);
+}
+
 BENCHMARK(BM_CrlzhDecode2Text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrlzhDecode2TextReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrlzhDecode2Binary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrlzhDecode2BinaryReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrlzhDecode1Text)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrlzhDecode2Varied)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrlzhDecode1Varied)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrlzhDecode2Program)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrlzhDecode1Program)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The CrunchDecoder alone, from an in-memory member to a sink that only
 // counts, in bytes of output a second (SetBytesProcessed): 4,000,000 bytes
-// of text and of binary, crunched by the tests' cruncher as 2.x and 1.x.
+// of text and of binary, crunched by the tests' cruncher as 2.x and 1.x;
+// and inputs that pack as real files do (prose of a large vocabulary, real
+// machine code), crunched 2.x with resets before the table fills, 2.x with
+// a table that fills and is reused, and 1.x.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -41,6 +44,26 @@ const CrunchInputs& crunchInputs() {
   return made;
 }
 
+constexpr std::size_t kCodesBetweenResets = 3'000;  // the table never fills
+
+CrunchOptions withResets() { return zobrix::testing::resetEveryOptions(kCodesBetweenResets); }
+
+struct RealisticCrunchInputs {
+  Bytes varied = zobrix::bench::variedText(kCrunchedSize, 7);
+  Bytes program = zobrix::bench::programBinary(kCrunchedSize);
+  Bytes variedResets = zobrix::testing::crunch(varied, withResets());
+  Bytes variedFilling = zobrix::testing::crunch(varied, generation(false));
+  Bytes variedFirst = zobrix::testing::crunch(varied, generation(true));
+  Bytes programResets = zobrix::testing::crunch(program, withResets());
+  Bytes programFilling = zobrix::testing::crunch(program, generation(false));
+  Bytes programFirst = zobrix::testing::crunch(program, generation(true));
+};
+
+const RealisticCrunchInputs& realisticInputs() {
+  static const RealisticCrunchInputs made;
+  return made;
+}
+
 struct CountingSink {
   std::uint64_t count = 0;
   void emitByte(std::uint8_t) { ++count; }
@@ -74,9 +97,34 @@ void BM_Crunch1Binary(benchmark::State& state) {
   decodeCrunched(state, crunchInputs().oldBinary, crunchInputs().binary.size());
 }
 
+void BM_Crunch2VariedResets(benchmark::State& state) {
+  decodeCrunched(state, realisticInputs().variedResets, realisticInputs().varied.size());
+}
+void BM_Crunch2VariedFilling(benchmark::State& state) {
+  decodeCrunched(state, realisticInputs().variedFilling, realisticInputs().varied.size());
+}
+void BM_Crunch1Varied(benchmark::State& state) {
+  decodeCrunched(state, realisticInputs().variedFirst, realisticInputs().varied.size());
+}
+void BM_Crunch2ProgramResets(benchmark::State& state) {
+  decodeCrunched(state, realisticInputs().programResets, realisticInputs().program.size());
+}
+void BM_Crunch2ProgramFilling(benchmark::State& state) {
+  decodeCrunched(state, realisticInputs().programFilling, realisticInputs().program.size());
+}
+void BM_Crunch1Program(benchmark::State& state) {
+  decodeCrunched(state, realisticInputs().programFirst, realisticInputs().program.size());
+}
+
 BENCHMARK(BM_Crunch2Text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crunch2Binary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crunch1Text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crunch1Binary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crunch2VariedResets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crunch2VariedFilling)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crunch1Varied)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crunch2ProgramResets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crunch2ProgramFilling)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crunch1Program)->Unit(benchmark::kMillisecond);
 
 }  // namespace

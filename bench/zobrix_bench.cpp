@@ -65,6 +65,20 @@ const Inputs& inputs() {
   return made;
 }
 
+// Inputs that pack as real files do: prose of a large vocabulary, and real
+// machine code.
+struct RealisticInputs {
+  Bytes varied = zobrix::bench::variedText(kSqueezedSize, 7);
+  Bytes squeezedVaried = squeeze(varied, "VARSQ.TXT");
+  Bytes program = zobrix::bench::programBinary(kSqueezedSize);
+  Bytes squeezedProgram = squeeze(program, "PRGSQ.COM");
+};
+
+const RealisticInputs& realisticInputs() {
+  static const RealisticInputs made;
+  return made;
+}
+
 // --- The decoder alone ------------------------------------------------------
 
 // Reads a squeezed member's header with the header reader, as runMember
@@ -182,8 +196,16 @@ void BM_DecodeBinary(benchmark::State& state) {
 void BM_DecodeBinaryReference(benchmark::State& state) {
   decodeBenchmark(state, inputs().binary, inputs().squeezedBinary, Walk::kReference);
 }
+void BM_DecodeVariedText(benchmark::State& state) {
+  decodeBenchmark(state, realisticInputs().varied, realisticInputs().squeezedVaried, Walk::kTable);
+}
+void BM_DecodeProgram(benchmark::State& state) {
+  decodeBenchmark(state, realisticInputs().program, realisticInputs().squeezedProgram, Walk::kTable);
+}
 BENCHMARK(BM_DecodeText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeTextReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeVariedText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeProgram)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeBinary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeBinaryReference)->Unit(benchmark::kMillisecond);
 

@@ -31,8 +31,8 @@ std::optional<EntryDate> entryDate(std::uint16_t dayNumber, std::uint16_t timeWo
 }
 
 std::optional<EntryDate> memberDate(const DirectoryEntry& entry, bool creation) {
-  if (creation || entry.changedDate == 0) return entryDate(entry.createdDate, entry.createdTime);
-  return entryDate(entry.changedDate, entry.changedTime);
+  std::optional<EntryDate> changed = creation ? std::nullopt : entryDate(entry.changedDate, entry.changedTime);
+  return changed ? changed : entryDate(entry.createdDate, entry.createdTime);
 }
 
 std::string isoText(const EntryDate& date) {

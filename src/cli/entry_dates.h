@@ -21,7 +21,7 @@ struct EntryDate {
 std::optional<EntryDate> entryDate(std::uint16_t dayNumber, std::uint16_t timeWord);
 
 // The date a member shows and is given: its last change, or its creation
-// with `creation` or when no last change is recorded.
+// with `creation` or when no valid last change is recorded.
 std::optional<EntryDate> memberDate(const DirectoryEntry& entry, bool creation);
 
 // ISO 8601 without a zone: "1989-06-01T12:30:00".

@@ -58,6 +58,7 @@ template <class Destination>
       }
       break;
     case codec::Ending::corrupt:
+    case codec::Ending::treeTooLarge:  // squeezed data only
       commands.console.putText("Bad crunched data");
       break;
     case codec::Ending::endsEarly:  // never seen: the reader ends the operation first

@@ -13,6 +13,7 @@ constexpr std::uint8_t kCtrlC = 0x03;  // the break key, when read as a key
 constexpr std::uint8_t kBackspace = 0x08;
 constexpr std::uint8_t kTab = 0x09;
 constexpr std::uint8_t kLineFeed = 0x0A;
+constexpr std::uint8_t kFormFeed = 0x0C;
 constexpr std::uint8_t kCarriageReturn = 0x0D;  // also the RETURN key
 constexpr std::uint8_t kShiftOut = 0x0E;
 constexpr std::uint8_t kShiftIn = 0x0F;

@@ -390,18 +390,18 @@ TEST_P(WalkDecodeMade, DataThatRunsOutEndsQuietlyWithWhatWasWritten) {
 // last component is unknown, so no file is made; a long comment after a
 // short name does not matter.
 TEST_P(WalkDecodeMade, ANameRunningPastTheKeptFieldMakesNoFile) {
-  const std::string longName(300, 'N');
+  const std::string longName(4200, 'N');  // past the 4,096 bytes a header keeps
   const Bytes member = make(kNote, longName + ".TXT");
   const RunResult r = run(LbrWriter().member("LONG.TZT", member).member("NEXT.TXT", kNextText).build(), "E\rX");
   const std::string first = memberLine(1, "LONG", "TZT", kilobytesOf(member.size()));
   EXPECT_TRUE(sameBytes(
       toBytes(afterCommand(first, "E",
-                           kDestinationPrompt + kUncrunching + longName.substr(0, 256) + "\r\n\r\n" + kCannotMake,
+                           kDestinationPrompt + kUncrunching + longName.substr(0, 4096) + "\r\n\r\n" + kCannotMake,
                            kNextLine)),
       afterSummary(r.out)));
   EXPECT_TRUE(files().empty());
 
-  const Bytes commented = make(kNote, "SHORT.TXT [" + std::string(400, 'c') + "]");
+  const Bytes commented = make(kNote, "SHORT.TXT [" + std::string(4200, 'c') + "]");
   const RunResult again = run(LbrWriter().member("SHORT.TZT", commented).build(), "E\r");
   EXPECT_NE(bytesToString(again.out).find(kUncrunching + "SHORT.TXT\r\n\r\n" + kDone), std::string::npos) << again;
   EXPECT_TRUE(sameBytes(kNote, dir_.read("SHORT.TXT")));

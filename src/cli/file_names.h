@@ -20,7 +20,7 @@ std::string withoutAttributes(std::string_view name);
 std::string shownText(std::string_view text);
 
 // The file name a member is written under, or why it cannot be used.
-struct OutputName {
+struct TargetName {
   std::string name;        // empty when refused
   std::string_view refusal;  // why, when refused
 };
@@ -29,6 +29,6 @@ struct OutputName {
 // trimmed around name and extension, a blank extension without its dot;
 // refused when empty, "." or "..", without a name before the extension,
 // or holding a control byte.
-OutputName outputName(std::string_view stored, bool lowerCase);
+TargetName targetName(std::string_view stored, bool lowerCase);
 
 }  // namespace zobrix::cli

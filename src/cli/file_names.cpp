@@ -1,4 +1,4 @@
-#include "cli/member_names.h"
+#include "cli/file_names.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -57,7 +57,7 @@ std::string shownText(std::string_view text) {
   return shown;
 }
 
-OutputName outputName(std::string_view stored, bool lowerCase) {
+TargetName targetName(std::string_view stored, bool lowerCase) {
   std::string plain = withoutAttributes(stored);
   std::string_view last = plain;
   std::size_t separator = last.find_last_of("/\\:");
