@@ -264,7 +264,10 @@ TEST(CliExtract, AFileSizeLimitFailsOneMemberAndTheRunGoesOn) {
   ASSERT_TRUE(run.exitedNormally()) << run;
   EXPECT_EQ(run.exitStatus, 1) << run;
   EXPECT_EQ(left(dir, "out"), (Names{"LAST.TXT", "SMALL.TXT"}));
-  EXPECT_EQ(run.err, "zobrix: BIG.TQT: BIG.TXT cannot be written: File too large; no file written\n") << run;
+  EXPECT_EQ(run.err,
+            "zobrix: BIG.LBR: BIG.TQT: BIG.TXT cannot be written: File too large; no file written (-k keeps what was "
+            "decoded)\n")
+      << run;
   const std::string out = bytesToString(run.out);
   EXPECT_TRUE(out.starts_with("SMALL.TXT ") && out.find("\nLAST.TXT ") != std::string::npos) << run;
   EXPECT_EQ(bytesToString(dir.read("out/LAST.TXT")), "last\r\n");

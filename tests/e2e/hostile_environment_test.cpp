@@ -138,8 +138,9 @@ using HostileNameUnderExtract = HostileNameTest;
 TEST_P(HostileNameUnderExtract, IsRefusedOrTheLinkItselfReplaced) {
   dir_.write("TEST.LBR", LbrWriter().member("NOTE.TQT", squeeze(kNoteText, "NOTE.TXT")).build());
   const bool folder = GetParam().what == AtTheName::folder;
-  const std::string refusal = folder ? "zobrix: NOTE.TQT: NOTE.TXT is a directory; not replaced\n"
-                                     : "zobrix: NOTE.TQT: NOTE.TXT exists; not replaced (-f replaces it)\n";
+  const std::string refusal =
+      folder ? "zobrix: TEST.LBR: NOTE.TQT: NOTE.TXT is a directory; not replaced\n"
+             : "zobrix: TEST.LBR: NOTE.TQT: NOTE.TXT exists; not replaced (-f replaces it, -s skips it)\n";
 
   const RunResult kept = runProgram(zobrixExe(), {"-x", "-d", "drive", "TEST.LBR"}, {}, dir_.path());
   EXPECT_EQ(1, kept.exitStatus) << kept;
@@ -240,7 +241,7 @@ TEST_P(ClosedStandardDescriptors, AreOpenedOnNothingBeforeTheLibrary) {
   ASSERT_TRUE(r.exitedNormally()) << r;
   EXPECT_TRUE(sameBytes(library, dir_.read("TEST.LBR")));
   const std::string out = bytesToString(r.out);
-  const std::string cannotWrite = "zobrix: standard output: cannot be written\n";
+  const std::string cannotWrite = "zobrix: standard output: cannot be written: Bad file descriptor\n";
 
   if (c.front == Front::walk) {
     // Without input the walk ends at the first key wait, as at the end of
@@ -277,7 +278,10 @@ TEST_P(ClosedStandardDescriptors, AreOpenedOnNothingBeforeTheLibrary) {
   if (closes('1')) return;
   switch (c.front) {
     case Front::walk: break;
-    case Front::list: EXPECT_TRUE(out.starts_with("A.TXT ")) << escaped(out); break;
+    case Front::list:
+      EXPECT_TRUE(out.find("\nA.TXT ") != std::string::npos && out.find("\nB.TQT ") != std::string::npos)
+          << escaped(out);
+      break;
     case Front::test:
       EXPECT_TRUE(out.starts_with("A.TXT ") && out.find(" ok\nB.TQT ") != std::string::npos) << escaped(out);
       break;

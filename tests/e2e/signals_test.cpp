@@ -100,15 +100,22 @@ void noCoreFiles() {
 
 const char kPrompt[] = "> <\b\b";
 
+// A row of a signal table: skipped where the sanitizer takes the signal.
+class SignalTest : public ::testing::TestWithParam<Terminating> {
+ protected:
+  void SetUp() override {
+    if (GetParam().sanitizerTakes && kSanitized) GTEST_SKIP() << "the sanitizer's runtime takes " << GetParam().name;
+    noCoreFiles();
+  }
+};
+
 // ---------------------------------------------------------------------------
 // The walk on a terminal
 
-class WalkEndedBySignal : public ::testing::TestWithParam<Terminating> {};
+using WalkEndedBySignal = SignalTest;
 
 TEST_P(WalkEndedBySignal, GivesTheTerminalBackAndEndsByTheSignal) {
   const Terminating& t = GetParam();
-  if (t.sanitizerTakes && kSanitized) GTEST_SKIP() << "the sanitizer's runtime takes " << t.name;
-  noCoreFiles();
   TempDir dir;
   dir.write("TEST.LBR", LbrWriter().member("A.TXT", crlfText({"a"})).build());
   const termios fresh = freshTerminalSettings();
@@ -142,12 +149,10 @@ bool temporaryFileIn(const TempDir& dir, const std::string& sub) {
   return false;
 }
 
-class ExtractEndedBySignal : public ::testing::TestWithParam<Terminating> {};
+using ExtractEndedBySignal = SignalTest;
 
 TEST_P(ExtractEndedBySignal, RemovesItsTemporaryFileAndEndsByTheSignal) {
   const Terminating& t = GetParam();
-  if (t.sanitizerTakes && kSanitized) GTEST_SKIP() << "the sanitizer's runtime takes " << t.name;
-  noCoreFiles();
   TempDir dir;
   dir.write("HUGE.LBR", hugeLibrary());
   std::filesystem::create_directory(dir.file("out"));

@@ -113,6 +113,9 @@ const DecodedFixture* standaloneFixture(const std::vector<DecodedFixture>& rows,
   return nullptr;
 }
 
+const Bytes kNextText = crlfText({"next"});
+const std::string kNextLine = memberLine(2, "NEXT", "TXT", kilobytesOf(kNextText.size()));
+
 class WalkDecode : public ::testing::Test {
  protected:
   // The walk on TEST.LBR in the scratch folder (drive A), with -D unless
@@ -135,6 +138,26 @@ class WalkDecode : public ::testing::Test {
     return firstLine + key + "  " + shown + "\r\n" + nextLine + "X  ";
   }
 
+  // A member that -D leaves alone, the only one in TEST.LBR but for
+  // NEXT.TXT: V shows every byte from the first, E copies its records.
+  void expectHandledAsStored(const Bytes& member, const std::string& name, const std::string& extension) {
+    const Bytes library = LbrWriter().member(name + "." + extension, member).member("NEXT.TXT", kNextText).build();
+    const std::string first = memberLine(1, name, extension, kilobytesOf(member.size()));
+
+    const RunResult viewed = run(library, "VX");
+    std::string shown;
+    for (std::uint8_t byte : member) shown += static_cast<char>(byte & 0x7F);
+    EXPECT_TRUE(sameBytes(toBytes(afterCommand(first, "V", "\r\n\r\n" + shown, first)), afterSummary(viewed.out)));
+
+    const RunResult extracted = run(library, "E\rX");
+    EXPECT_TRUE(sameBytes(toBytes(afterCommand(first, "E", kDestinationPrompt + "\r\n\r\n" + kDone, kNextLine)),
+                          afterSummary(extracted.out)));
+    Bytes stored = member;
+    stored.resize((stored.size() + kLbrRecordSize - 1) / kLbrRecordSize * kLbrRecordSize, kCpmEof);
+    EXPECT_EQ(files(), std::vector<std::string>{name + "." + extension});
+    EXPECT_TRUE(sameBytes(stored, dir_.read(name + "." + extension)));
+  }
+
   std::vector<std::string> files() const {
     std::vector<std::string> names = dir_.entries();
     names.erase(std::remove(names.begin(), names.end(), "TEST.LBR"), names.end());
@@ -143,9 +166,6 @@ class WalkDecode : public ::testing::Test {
 
   TempDir dir_;
 };
-
-const Bytes kNextText = crlfText({"next"});
-const std::string kNextLine = memberLine(2, "NEXT", "TXT", kilobytesOf(kNextText.size()));
 
 // ---------------------------------------------------------------------------
 // The fixtures: E gives the manifests' bytes under the decoded name
@@ -467,21 +487,7 @@ TEST_P(WalkDecodeUnknownRevision, IsHandledAsStored) {
   const UnknownRevisionCase& c = GetParam();
   Bytes member = concat({crunchHeader(std::string(c.nameLength, 'N'), 0x30), crlfText({"after the header"})});
   member[1] = c.mark;
-  const Bytes library = LbrWriter().member("ODD.TZT", member).member("NEXT.TXT", kNextText).build();
-  const std::string first = memberLine(1, "ODD", "TZT", kilobytesOf(member.size()));
-
-  const RunResult viewed = run(library, "VX");
-  std::string shown;
-  for (std::uint8_t byte : member) shown += static_cast<char>(byte & 0x7F);
-  EXPECT_TRUE(sameBytes(toBytes(afterCommand(first, "V", "\r\n\r\n" + shown, first)), afterSummary(viewed.out)));
-
-  const RunResult extracted = run(library, "E\rX");
-  EXPECT_TRUE(sameBytes(toBytes(afterCommand(first, "E", kDestinationPrompt + "\r\n\r\n" + kDone, kNextLine)),
-                        afterSummary(extracted.out)));
-  Bytes stored = member;
-  stored.resize((stored.size() + kLbrRecordSize - 1) / kLbrRecordSize * kLbrRecordSize, kCpmEof);
-  EXPECT_EQ(files(), std::vector<std::string>{"ODD.TZT"});
-  EXPECT_TRUE(sameBytes(stored, dir_.read("ODD.TZT")));
+  expectHandledAsStored(member, "ODD", "TZT");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WalkDecodeUnknownRevision,
@@ -510,19 +516,8 @@ TEST_P(WalkDecodeCutHeader, IsHandledAsStored) {
   const std::size_t size = c.records * kLbrRecordSize;
   member.resize(size - (c.nameEnds ? 3 : 0), 'N');
   if (c.nameEnds) member.insert(member.end(), {0x00, 0x20, 0x20});
-  const Bytes library = LbrWriter().member("CUT.TZT", member).member("NEXT.TXT", kNextText).build();
-  const std::string first = memberLine(1, "CUT", "TZT", kilobytesOf(member.size()));
-
-  const RunResult viewed = run(library, "VX");
-  std::string shown;
-  for (std::uint8_t byte : member) shown += static_cast<char>(byte & 0x7F);
-  EXPECT_TRUE(sameBytes(toBytes(afterCommand(first, "V", "\r\n\r\n" + shown, first)), afterSummary(viewed.out)));
-
-  const RunResult extracted = run(library, "E\rX");
-  EXPECT_TRUE(sameBytes(toBytes(afterCommand(first, "E", kDestinationPrompt + "\r\n\r\n" + kDone, kNextLine)),
-                        afterSummary(extracted.out)));
-  EXPECT_EQ(files(), std::vector<std::string>{"CUT.TZT"});
-  EXPECT_TRUE(sameBytes(member, dir_.read("CUT.TZT")));
+  ASSERT_EQ(member.size() % kLbrRecordSize, 0u) << "padding would complete the header";
+  expectHandledAsStored(member, "CUT", "TZT");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WalkDecodeCutHeader,
