@@ -21,4 +21,9 @@ struct WordTextShape {
 // n bytes of words from `shape.words`, the last one cut at n.
 Bytes wordText(const WordTextShape& shape, std::size_t n, std::uint32_t seed);
 
+// Runs of every length up to 600 and of many byte values, with 0x90 (the
+// repeat layer's mark) alone, in pairs and in runs between them: what the
+// repeat layer and a code table built over it are tried with.
+Bytes runsAndRepeatMarks();
+
 }  // namespace zobrix::testing
