@@ -11,6 +11,7 @@
 
 #include "cli/script_command.h"
 #include "platform/posix_dos.h"
+#include "platform/process_start.h"
 
 namespace zobrix {
 
@@ -34,6 +35,8 @@ int runWalk(const std::vector<std::string>& arguments, MenuBlock menu, WalkOptio
 }  // namespace
 
 int runMain(int argc, char** argv, MenuBlock menu) {
+  openClosedStandardDescriptors();
+  ignoreFileSizeSignal();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (arguments.empty() || arguments.front().empty() || arguments.front()[0] != '-')
     return runWalk(arguments, menu, {});

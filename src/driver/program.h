@@ -76,6 +76,7 @@ void presentAgain(Program& program);
 // Exit statuses.
 constexpr int kExitNormal = 0;
 constexpr int kExitNoLibrary = 1;
+constexpr int kExitDirectoryLost = 1;  // the directory could not be read again
 constexpr int kExitUsage = 2;
 
 }  // namespace zobrix

@@ -5,6 +5,8 @@
 
 namespace zobrix {
 
+const char kLibraryReadFailed[] = "Error reading library file";
+
 namespace {
 
 constexpr std::uint16_t kFirstReadRecords = 32;
@@ -20,6 +22,7 @@ BlockStatus loadWindow(Library& library, std::uint16_t start) {
   directory.windowStart = start;
   library.fcb.randomRecord = start;
   BlockStatus status = library.reader.readBlock(records);
+  directory.imageLost = status == BlockStatus::failed;
   std::size_t held = library.reader.bytesHeld() / kEntrySize * kEntrySize;
   // Entry 0 is the directory's own: what of it the file holds, zero-padded.
   if (start == 0) held = std::max(held, kEntrySize);

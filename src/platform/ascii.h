@@ -41,4 +41,9 @@ inline std::string upper(std::string_view text) {
 
 constexpr std::uint8_t sevenBit(std::uint8_t c) { return c & kSevenBits; }
 
+// The letter that follows "^" for a control byte: G for BEL (0x07).
+constexpr std::uint8_t caretLetter(std::uint8_t control) {
+  return static_cast<std::uint8_t>(control + kCaretOffset);
+}
+
 }  // namespace zobrix::ascii

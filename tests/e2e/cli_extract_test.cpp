@@ -252,15 +252,29 @@ TEST(CliExtract, AWriteThatFailsLeavesNoFile) {
       << run;
 }
 
-// A squeezed member that takes long to write: 'A', then pairs of the
-// repeat mark and a count of 255, five bits a pair, so that each byte of
-// code gives some 400 bytes of output.
-Bytes slowMember() {
-  SqNodes nodes = {{sqLeaf('A'), 1}, {sqLeaf(kSqRepeat), 2}, {sqLeaf(0xFF), kSqEndOfDataChild}};
-  std::string bits = "0";
-  for (int pair = 0; pair < 300000; ++pair) bits += "10110";
-  return squeezedMember("SLOW.DAT", nodes, packBits(bits));
+TEST(CliExtract, AFileSizeLimitFailsOneMemberAndTheRunGoesOn) {
+  TempDir dir;
+  dir.write("BIG.LBR", LbrWriter()
+                           .member("BIG.TQT", squeeze(numberedLines(2000), "BIG.TXT"))
+                           .member("SMALL.TXT", toBytes("small"))
+                           .member("LAST.TQT", squeeze(toBytes("last\r\n"), "LAST.TXT"))
+                           .build());
+  // No trap here: the program itself does not die of SIGXFSZ.
+  RunResult run = shell("ulimit -f 4; exec \"$Z\" -x -d out BIG.LBR", dir);
+  ASSERT_TRUE(run.exitedNormally()) << run;
+  EXPECT_EQ(run.exitStatus, 1) << run;
+  EXPECT_EQ(left(dir, "out"), (Names{"LAST.TXT", "SMALL.TXT"}));
+  EXPECT_EQ(run.err,
+            "zobrix: BIG.LBR: BIG.TQT: BIG.TXT cannot be written: File too large; no file written (-k keeps what was "
+            "decoded)\n")
+      << run;
+  const std::string out = bytesToString(run.out);
+  EXPECT_TRUE(out.starts_with("SMALL.TXT ") && out.find("\nLAST.TXT ") != std::string::npos) << run;
+  EXPECT_EQ(bytesToString(dir.read("out/LAST.TXT")), "last\r\n");
 }
+
+// A squeezed member that takes long to write: some 76 MB.
+Bytes slowMember() { return squeezedLongRepeats("SLOW.DAT", 300000); }
 
 TEST(CliExtract, SignalsLeaveNoTemporaryFile) {
   TempDir dir;
