@@ -126,7 +126,9 @@ std::string_view formatName(ArchiveFormat format) {
 
 std::vector<std::string> findLibraries(const std::string& operand, std::string& failure) {
   if (operand == "-" || isRegular(operand)) return {operand};
-  auto [folder, last] = splitPath(operand);
+  const auto parts = splitPath(operand);  // no structured binding: the lambdas below capture these
+  const std::string& folder = parts.first;
+  const std::string& last = parts.second;
   bool wildcard = last.find_first_of("*?[") != std::string::npos;
   std::vector<std::string> found;
   if (wildcard) {

@@ -143,7 +143,7 @@ void startDecodedOutput(MemberCommands& commands) {
   outputName.startStoredName();
   header.readStoredName([&](std::uint8_t byte) {
     outputName.appendStored(byte);
-    console.putChar(byte);
+    console.putNameChar(byte);
   });
   startDecodedOutput(commands);
 
@@ -201,7 +201,7 @@ struct HeaderSource {
   for (char c : name) {
     const auto byte = static_cast<std::uint8_t>(c);
     outputName.appendStored(byte);
-    console.putChar(byte);
+    console.putNameChar(byte);
   }
   if (nameCutShort(header, name)) outputName.tooLong = true;
   startDecodedOutput(commands);

@@ -319,6 +319,24 @@ TEST(TerminalControlBytes, InAMemberNameAreShownInCaretNotationOnATerminalOnly) 
       << piped;
 }
 
+TEST(TerminalControlBytes, InAStoredNameAreShownInCaretNotationOnATerminalOnly) {
+  // The name a squeezed member stores is shown on its line as it is read.
+  TempDir dir;
+  dir.write("TEST.LBR", LbrWriter().member("SQ.TQT", squeeze(crlfText({"x"}), "B\x07" "E\rL.TXT")).build());
+
+  PtySession session(zobrixExe(), {"TEST"}, dir.path());
+  ASSERT_TRUE(session.waitFor(kPrompt));
+  std::size_t mark = session.output().size();
+  session.type("v");
+  ASSERT_TRUE(session.waitFor("x\r", 5s, mark));
+  EXPECT_NE(std::string::npos, session.text().find("  unsqueezing -> B^GE^ML.TXT")) << escaped(session.text());
+  session.type("x");
+  session.wait();
+
+  RunResult piped = runProgram(zobrixExe(), {"TEST"}, toBytes("vx"), dir.path());
+  EXPECT_NE(std::string::npos, bytesToString(piped.out).find("  unsqueezing -> B\x07" "E\rL.TXT")) << piped;
+}
+
 TEST(TerminalLineEnds, ABareLineFeedOfAMemberMovesDownWithoutReturning) {
   // The console of DOS adds nothing to a line feed; the terminal's own
   // output processing would add a CR to each.
