@@ -134,8 +134,7 @@ class Extractor {
   AtName atName(const std::string& name) const {
     struct stat status {};
     if (fstatat(directory_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return AtName::nothing;
-    const ArchiveFile& library = run_.archive.file();
-    if (status.st_dev == library.device && status.st_ino == library.inode) return AtName::theLibrary;
+    if (run_.archive.file().identity.is(status)) return AtName::theLibrary;
     return S_ISDIR(status.st_mode) ? AtName::directory : AtName::file;
   }
 

@@ -45,6 +45,26 @@ struct DirectoryEntry {
   std::uint8_t padCount = 0;  // bytes of the last record that are not the member's
 };
 
+// How a library's summary counts its slots, the one rule both front ends
+// keep: entry 0 and each active entry before the first never-used one are
+// used, every other slot is free (deleted ones among them). Fed the
+// statuses of entries 1, 2, ... in order; the walk keeps the count in 16
+// bits, as it keeps the slots.
+class SlotCount {
+ public:
+  // False once the count has stopped: no later entry can change it.
+  bool add(std::uint8_t status) {
+    if (status == kEntryNeverUsed) counting_ = false;
+    if (counting_ && status == kEntryActive) ++used_;
+    return counting_;
+  }
+  std::uint32_t used() const { return used_; }
+
+ private:
+  std::uint32_t used_ = 1;  // entry 0, the directory's own
+  bool counting_ = true;
+};
+
 inline std::uint16_t wordAt(const std::uint8_t* bytes) {
   return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
 }
