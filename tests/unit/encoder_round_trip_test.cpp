@@ -1,0 +1,69 @@
+// Every product encoder's files decode through the codec layer's own
+// header readers and decoders, fast and reference walks alike, to the
+// original bytes under the name given, with the checksum judged ok, every
+// byte of the file read and none asked for after it; and the same input
+// always gives the same file.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <tuple>
+
+#include "support/bytes.h"
+#include "support/compressed_file.h"
+#include "support/encoder_cases.h"
+
+namespace zobrix::testing {
+
+void PrintTo(const ProductEncoder& encoder, std::ostream* os) { *os << encoder.name; }
+void PrintTo(const EncoderInput& input, std::ostream* os) { *os << input.name << " (" << input.data.size() << " bytes)"; }
+
+namespace {
+
+class EncoderRoundTrip : public ::testing::TestWithParam<std::tuple<ProductEncoder, EncoderInput>> {};
+
+TEST_P(EncoderRoundTrip, DecodesToTheOriginalBytes) {
+  const auto& [encoder, input] = GetParam();
+  const Bytes file = encoder.encode(input.data, "NAME.EXT");
+  for (DecodeWalk walk : {DecodeWalk::fast, DecodeWalk::reference}) {
+    SCOPED_TRACE(walk == DecodeWalk::fast ? "fast walk" : "reference walk");
+    const DecodedFile decoded = decodeCompressedFile(file, walk);
+    ASSERT_TRUE(decoded.recognised);
+    EXPECT_EQ(decoded.method, encoder.method);
+    EXPECT_EQ(decoded.name, "NAME.EXT");
+    EXPECT_EQ(decoded.ending, codec::Ending::ok);
+    EXPECT_TRUE(sameBytes(input.data, decoded.bytes));
+    EXPECT_EQ(decoded.consumed, file.size());
+    EXPECT_FALSE(decoded.readPastEnd);
+  }
+  EXPECT_EQ(encoder.encode(input.data, "NAME.EXT"), file);
+}
+
+std::string caseName(const ::testing::TestParamInfo<std::tuple<ProductEncoder, EncoderInput>>& info) {
+  return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, EncoderRoundTrip,
+                         ::testing::Combine(::testing::ValuesIn(productEncoders()),
+                                            ::testing::ValuesIn(encoderEdgeInputs())),
+                         caseName);
+INSTANTIATE_TEST_SUITE_P(Big, EncoderRoundTrip,
+                         ::testing::Combine(::testing::ValuesIn(productEncoders()),
+                                            ::testing::ValuesIn(encoderBigInputs())),
+                         caseName);
+
+// The name is written as given, bit 7 and all, up to a zero byte it holds.
+TEST(EncoderNames, StoredAsGivenUpToAZeroByte) {
+  const Bytes data = encoderText(300, 9);
+  for (const ProductEncoder& encoder : productEncoders()) {
+    SCOPED_TRACE(encoder.name);
+    EXPECT_EQ(decodeCompressedFile(encoder.encode(data, "ATT\xD2.TX\xD4")).name, "ATT\xD2.TX\xD4");
+    const DecodedFile cut = decodeCompressedFile(encoder.encode(data, std::string_view("CUT.TXT\0MORE", 12)));
+    EXPECT_EQ(cut.name, "CUT.TXT");
+    EXPECT_EQ(cut.ending, codec::Ending::ok);
+    EXPECT_TRUE(sameBytes(data, cut.bytes));
+  }
+}
+
+}  // namespace
+}  // namespace zobrix::testing
