@@ -12,6 +12,10 @@
 namespace zobrix::codec {
 namespace {
 
+// What follows the byte with the end code's last bit (see squeezeFile):
+// one byte of CP/M's end of text, as the padding of a file's last record.
+constexpr std::uint8_t kTrailingByte = 0x1A;
+
 // A code of n symbols is at most n - 1 bits long before it is limited.
 constexpr int kLongestUnlimited = kSqueezeSymbols - 1;
 
@@ -176,7 +180,7 @@ std::vector<std::uint8_t> squeezeFile(std::span<const std::uint8_t> data, std::s
     codeBits += counts[static_cast<std::size_t>(symbol)] * code.symbols[static_cast<std::size_t>(symbol)].length;
   constexpr std::size_t kFixedHeader = 2 + 2 + 1 + 2;  // marks, checksum, the name's zero byte, node count
   std::vector<std::uint8_t> out;
-  out.reserve(kFixedHeader + storedName.size() + 4 * code.nodes.size() + static_cast<std::size_t>((codeBits + 7) / 8));
+  out.reserve(kFixedHeader + storedName.size() + 4 * code.nodes.size() + static_cast<std::size_t>((codeBits + 7) / 8) + 1);
 
   out.push_back(kMarkFirst);
   out.push_back(kSqueezedMark);
@@ -194,6 +198,11 @@ std::vector<std::uint8_t> squeezeFile(std::span<const std::uint8_t> data, std::s
   const SymbolCode& end = code.symbols[kSqueezeEndSymbol];
   bits.put(end.bits, end.length);
   bits.finish();
+  // unar's reader of squeezed files may take a byte beyond the one with
+  // the end code, and fails where the file has none (files from CP/M
+  // always had the padding of their last record there); no decoder reads
+  // this one as code.
+  out.push_back(kTrailingByte);
   return out;
 }
 

@@ -13,7 +13,11 @@
 // the most frequent symbols. Its tree has one node fewer than the symbols
 // used, so at most 256;
 // an empty file, whose only symbol is the end code, gets one node whose two
-// children are both the end code, and the single bit 0.
+// children are both the end code, and the single bit 0. After the byte
+// with the end code's last bit comes one byte 0x1A, as after a squeezed
+// file from CP/M (the padding of its last record): unar's reader may take
+// one byte beyond the end code, and fails without it; every decoder stops
+// before it.
 //
 // Deterministic: the same bytes and name always give the same file. Two
 // passes over the data and no other copy of it; the output is sized

@@ -76,6 +76,9 @@ std::vector<ProductEncoder> productEncoders() {
   };
 }
 
+void PrintTo(const ProductEncoder& encoder, std::ostream* os) { *os << encoder.name; }
+void PrintTo(const EncoderInput& input, std::ostream* os) { *os << input.name << " (" << input.data.size() << " bytes)"; }
+
 std::vector<EncoderInput> encoderBigInputs() {
   return {{"MegabyteOfText", encoderText(1'000'000, 6)}, {"MegabyteOfBinary", randomBytes(1'000'000, 7)}};
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,5 +40,9 @@ struct ProductEncoder {
 
 // squeezeFile, crunchFile and crlzhFile.
 std::vector<ProductEncoder> productEncoders();
+
+// For the names of parameterised tests' cases.
+void PrintTo(const ProductEncoder& encoder, std::ostream* os);
+void PrintTo(const EncoderInput& input, std::ostream* os);
 
 }  // namespace zobrix::testing

@@ -1,11 +1,10 @@
 // Every product encoder's files decode through the codec layer's own
 // header readers and decoders, fast and reference walks alike, to the
-// original bytes under the name given, with the checksum judged ok, every
-// byte of the file read and none asked for after it; and the same input
-// always gives the same file.
+// original bytes under the name given, with the checksum judged ok, the
+// whole file read (but the byte after a squeezed file's code) and nothing
+// asked for after it; and the same input always gives the same file.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -14,9 +13,6 @@
 #include "support/encoder_cases.h"
 
 namespace zobrix::testing {
-
-void PrintTo(const ProductEncoder& encoder, std::ostream* os) { *os << encoder.name; }
-void PrintTo(const EncoderInput& input, std::ostream* os) { *os << input.name << " (" << input.data.size() << " bytes)"; }
 
 namespace {
 
@@ -33,7 +29,16 @@ TEST_P(EncoderRoundTrip, DecodesToTheOriginalBytes) {
     EXPECT_EQ(decoded.name, "NAME.EXT");
     EXPECT_EQ(decoded.ending, codec::Ending::ok);
     EXPECT_TRUE(sameBytes(input.data, decoded.bytes));
-    EXPECT_EQ(decoded.consumed, file.size());
+    // All of it but the byte a squeezed file ends with for unar, which a
+    // fast walk may take early from what the source holds.
+    const std::size_t unread = file.size() - decoded.consumed;
+    if (encoder.method != codec::Method::squeezed) {
+      EXPECT_EQ(unread, 0u);
+    } else if (walk == DecodeWalk::reference) {
+      EXPECT_EQ(unread, 1u);
+    } else {
+      EXPECT_LE(unread, 1u);
+    }
     EXPECT_FALSE(decoded.readPastEnd);
   }
   EXPECT_EQ(encoder.encode(input.data, "NAME.EXT"), file);

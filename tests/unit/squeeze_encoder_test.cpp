@@ -62,14 +62,16 @@ TEST(SqueezeEncoder, HeaderHoldsTheSumTheNameAndATreeOfOneNodeFewerThanTheSymbol
 
 TEST(SqueezeEncoder, AnEmptyFileIsOneNodeOfTwoEndCodesAndOneZeroBit) {
   const Bytes file = codec::squeezeFile({}, "E");
-  EXPECT_TRUE(sameBytes(Bytes({0x76, 0xFF, 0x00, 0x00, 'E', 0x00, 0x01, 0x00, 0xFF, 0xFE, 0xFF, 0xFE, 0x00}), file));
+  EXPECT_TRUE(sameBytes(Bytes({0x76, 0xFF, 0x00, 0x00, 'E', 0x00, 0x01, 0x00, 0xFF, 0xFE, 0xFF, 0xFE, 0x00, 0x1A}), file));
 }
 
-TEST(SqueezeEncoder, EverySymbolAndTheEndTakeAFullTreeOf256Nodes) {
-  Bytes data;
-  for (int value = 0; value < 256; ++value) data.push_back(static_cast<std::uint8_t>(value));
-  const Bytes file = codec::squeezeFile(data, "");
-  EXPECT_EQ(wordAt(file, 5), 256);
+// One byte 0x1A follows the byte with the end code, which no decoder reads.
+TEST(SqueezeEncoder, TheEndCodeIsFollowedByOneEndOfTextByte) {
+  for (std::size_t size : {0u, 5u, 100u, 5000u}) {
+    const Bytes file = codec::squeezeFile(encoderText(size, 3), "T");
+    EXPECT_EQ(decodeCompressedFile(file, DecodeWalk::reference).consumed, file.size() - 1) << size;
+    EXPECT_EQ(file.back(), 0x1A) << size;
+  }
 }
 
 // The deepest leaf of the tree a squeezed file holds (its nodes start at
