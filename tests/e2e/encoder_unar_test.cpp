@@ -35,18 +35,14 @@ TEST_P(EncoderUnar, GivesBackTheOriginalBytes) {
   EXPECT_TRUE(sameBytes(input.data, dir.read("out/DATA.BIN")));
 }
 
-std::string caseName(const ::testing::TestParamInfo<std::tuple<ProductEncoder, EncoderInput>>& info) {
-  return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Edges, EncoderUnar,
                          ::testing::Combine(::testing::ValuesIn(productEncoders()),
                                             ::testing::ValuesIn(encoderEdgeInputs())),
-                         caseName);
+                         encoderCaseName);
 INSTANTIATE_TEST_SUITE_P(Big, EncoderUnar,
                          ::testing::Combine(::testing::ValuesIn(productEncoders()),
                                             ::testing::ValuesIn(encoderBigInputs())),
-                         caseName);
+                         encoderCaseName);
 
 }  // namespace
 }  // namespace zobrix::testing

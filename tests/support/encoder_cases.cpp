@@ -78,6 +78,9 @@ std::vector<ProductEncoder> productEncoders() {
 
 void PrintTo(const ProductEncoder& encoder, std::ostream* os) { *os << encoder.name; }
 void PrintTo(const EncoderInput& input, std::ostream* os) { *os << input.name << " (" << input.data.size() << " bytes)"; }
+std::string encoderCaseName(const ::testing::TestParamInfo<std::tuple<ProductEncoder, EncoderInput>>& info) {
+  return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+}
 
 std::vector<EncoderInput> encoderBigInputs() {
   return {{"MegabyteOfText", encoderText(1'000'000, 6)}, {"MegabyteOfBinary", randomBytes(1'000'000, 7)}};

@@ -6,11 +6,14 @@
 // text, binary, and a megabyte of each.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "codec/codec.h"
@@ -41,8 +44,10 @@ struct ProductEncoder {
 // squeezeFile, crunchFile and crlzhFile.
 std::vector<ProductEncoder> productEncoders();
 
-// For the names of parameterised tests' cases.
+// For parameterised tests over encoders and inputs: what gtest prints, and
+// the case names ("Crunch_Empty").
 void PrintTo(const ProductEncoder& encoder, std::ostream* os);
 void PrintTo(const EncoderInput& input, std::ostream* os);
+std::string encoderCaseName(const ::testing::TestParamInfo<std::tuple<ProductEncoder, EncoderInput>>& info);
 
 }  // namespace zobrix::testing

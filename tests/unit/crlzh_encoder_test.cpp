@@ -1,8 +1,7 @@
-// The CrLZH encoder's own rules, beyond its files decoding back: the
-// header it writes, its hash chains and counting along the path against
-// the reference (every place of the window tried, the scanning update),
-// and the window's reach: all 2,048 bytes back, and the blanks it starts
-// with.
+// The CrLZH encoder's own rules, beyond its files decoding back: its hash
+// chains and counting along the path against the reference (every place
+// of the window tried, the scanning update), and the window's reach: all
+// 2,048 bytes back, and the blanks it starts with.
 #include "codec/crlzh_encoder.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +28,6 @@ Bytes encodedAndChecked(const Bytes& data) {
   EXPECT_EQ(decoded.ending, codec::Ending::ok);
   EXPECT_TRUE(sameBytes(data, decoded.bytes));
   return file;
-}
-
-TEST(CrlzhEncoder, HeaderIsTheNameFieldAndTheInfoBytesOfCrlzh20) {
-  const Bytes file = codec::crlzhFile(toBytes("x"), "TEXT.DOC");
-  EXPECT_TRUE(sameBytes(concat({{0x76, 0xFD}, toBytes("TEXT.DOC"), {0x00, 0x20, 0x20, 0x00, 0x05}}),
-                        Bytes(file.begin(), file.begin() + 15)));
 }
 
 // The reference tries each of the 2,048 places for every byte, so the

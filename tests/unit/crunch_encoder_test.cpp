@@ -1,9 +1,8 @@
-// The cruncher's own rules, beyond its files decoding back: the header it
-// writes, its hashed look-up against the reference one, and its codes
-// against those of the tests' cruncher, which was written from the
-// format's description on its own and keeps the decoder's table by its
-// own code: the same codes, bit for bit, also once the table is full and
-// entries are reused.
+// The cruncher's own rules, beyond its files decoding back: its hashed
+// look-up against the reference one, and its codes against those of the
+// tests' cruncher, which was written from the format's description on its
+// own and keeps the decoder's table by its own code: the same codes, bit
+// for bit, also once the table is full and entries are reused.
 #include "codec/crunch_encoder.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +26,6 @@ std::vector<EncoderInput> fillingInputs() {
   inputs.push_back({"BinaryFillingTheTable", randomBytes(100000, 12)});
   inputs.push_back({"Pattern", pattern});
   return inputs;
-}
-
-TEST(CrunchEncoder, HeaderIsTheNameFieldAndTheInfoBytesOfCrunch24) {
-  const Bytes file = codec::crunchFile(toBytes("x"), "TEXT.DOC");
-  EXPECT_TRUE(sameBytes(concat({{0x76, 0xFE}, toBytes("TEXT.DOC"), {0x00, 0x24, 0x20, 0x00, 0x05}}),
-                        Bytes(file.begin(), file.begin() + 15)));
 }
 
 TEST(CrunchEncoder, HashedLookUpGivesTheReferenceBytes) {

@@ -44,18 +44,25 @@ TEST_P(EncoderRoundTrip, DecodesToTheOriginalBytes) {
   EXPECT_EQ(encoder.encode(input.data, "NAME.EXT"), file);
 }
 
-std::string caseName(const ::testing::TestParamInfo<std::tuple<ProductEncoder, EncoderInput>>& info) {
-  return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Edges, EncoderRoundTrip,
                          ::testing::Combine(::testing::ValuesIn(productEncoders()),
                                             ::testing::ValuesIn(encoderEdgeInputs())),
-                         caseName);
+                         encoderCaseName);
 INSTANTIATE_TEST_SUITE_P(Big, EncoderRoundTrip,
                          ::testing::Combine(::testing::ValuesIn(productEncoders()),
                                             ::testing::ValuesIn(encoderBigInputs())),
-                         caseName);
+                         encoderCaseName);
+
+// Crunched and CrLZH files open with their marks, the name field and the
+// info bytes that CRUNCH 2.4 and CrLZH 2.0 write.
+TEST(EncoderHeaders, CrunchedAndCrlzhFilesCarryTheInfoBytesOfTheirRealEncoders) {
+  const Bytes crunched = productEncoders()[1].encode(toBytes("x"), "TEXT.DOC");
+  const Bytes crlzh = productEncoders()[2].encode(toBytes("x"), "TEXT.DOC");
+  EXPECT_TRUE(sameBytes(concat({{0x76, 0xFE}, toBytes("TEXT.DOC"), {0x00, 0x24, 0x20, 0x00, 0x05}}),
+                        Bytes(crunched.begin(), crunched.begin() + 15)));
+  EXPECT_TRUE(sameBytes(concat({{0x76, 0xFD}, toBytes("TEXT.DOC"), {0x00, 0x20, 0x20, 0x00, 0x05}}),
+                        Bytes(crlzh.begin(), crlzh.begin() + 15)));
+}
 
 // The name is written as given, bit 7 and all, up to a zero byte it holds.
 TEST(EncoderNames, StoredAsGivenUpToAZeroByte) {

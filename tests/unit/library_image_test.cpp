@@ -147,37 +147,20 @@ TEST(LibraryImage, SlotsAskedForAreRoundedUpToWholeRecords) {
   checkImage(build(members, 100), {{"A          ", data}, {"B          ", data}}, 100);
 }
 
-// A copy keeps its entry as it stood, a CRC that its records do not match
-// and the filler included; only its index changes.
+// A copy keeps its entry as it stood, bit 7 of a name byte, a CRC that its
+// records do not match and the filler included; only its index changes.
 TEST(LibraryImage, CopiedMembersKeepTheirEntryExactly) {
   const Bytes records = recordsOf(3, 7);
-  DirectoryEntry old;
-  old.status = 0x00;
-  std::copy_n("02/14/85", 8, old.name.begin());
-  std::copy_n("\xC4OC", 3, old.extension.begin());
-  old.index = 77;
-  old.length = 3;
-  old.crc = 0xBAD0;
-  old.createdDate = 1;
-  old.changedDate = 2;
-  old.createdTime = 3;
-  old.changedTime = 4;
-  old.padCount = 100;
-  old.filler = {9, 8, 7, 6, 5};
+  // Index 77, length 3, CRC 0xBAD0, dates and times 1 to 4, pad count 100, filler 9 to 5.
+  const Bytes oldEntry = concat({{0x00}, toBytes("02/14/85\xC4OC"),
+                                 {77, 0, 3, 0, 0xD0, 0xBA, 1, 0, 2, 0, 3, 0, 4, 0, 100, 9, 8, 7, 6, 5}});
   const Bytes packed = toBytes("new");
-  const LibraryImage image = build({packedMember("NEW.TXT", packed, kMemberDates), copiedMember(old, records)});
+  const LibraryImage image =
+      build({packedMember("NEW.TXT", packed, kMemberDates), copiedMember(decodeEntry(oldEntry.data()), records)});
   ASSERT_TRUE(image.written());
-  const ReadEntry copy = ReadEntry::at(image.bytes, 2);
-  EXPECT_EQ(copy.fields, "02/14/85\xC4OC");
-  EXPECT_EQ(copy.index, 2);  // after the directory and NEW.TXT's record
-  EXPECT_EQ(copy.length, 3);
-  EXPECT_EQ(copy.crc, 0xBAD0);
-  EXPECT_EQ(copy.createdDate, 1);
-  EXPECT_EQ(copy.changedDate, 2);
-  EXPECT_EQ(copy.createdTime, 3);
-  EXPECT_EQ(copy.changedTime, 4);
-  EXPECT_EQ(copy.pad, 100);
-  EXPECT_EQ(copy.filler, Bytes({9, 8, 7, 6, 5}));
+  Bytes moved = oldEntry;
+  moved[12] = 2;  // after the directory's record and NEW.TXT's
+  EXPECT_TRUE(sameBytes(moved, Bytes(image.bytes.begin() + 2 * kEntry, image.bytes.begin() + 3 * kEntry)));
   EXPECT_TRUE(sameBytes(records, Bytes(image.bytes.begin() + 2 * kRecord, image.bytes.end())));
   Bytes directory(image.bytes.begin(), image.bytes.begin() + kRecord);
   directory[16] = directory[17] = 0;
