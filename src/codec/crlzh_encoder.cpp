@@ -15,6 +15,10 @@
 namespace zobrix::codec {
 namespace {
 
+// 2^32 over the golden ratio: multiplied by it, keys that differ a little
+// spread over the whole table (its top bits are the slot).
+constexpr std::uint32_t kMultiplicativeHash = 2654435761u;
+
 constexpr CrlzhPositionCoding kCoding = kCrlzh2Positions;
 constexpr std::size_t kWindow = kCoding.windowSize();
 constexpr std::size_t kMinMatch = kCrlzhMinMatch;
@@ -103,7 +107,7 @@ class ChainedMatches {
 
   std::size_t hashAt(std::size_t at) const {
     const std::uint32_t three = std::uint32_t{text_[at]} << 16 | std::uint32_t{text_[at + 1]} << 8 | text_[at + 2];
-    return (three * 2654435761u) >> (32 - kHashBits);
+    return (three * kMultiplicativeHash) >> (32 - kHashBits);
   }
 
   const std::vector<std::uint8_t>& text_;

@@ -12,6 +12,10 @@
 namespace zobrix::codec {
 namespace {
 
+// 2^32 over the golden ratio: multiplied by it, keys that differ a little
+// spread over the whole table (its top bits are the slot).
+constexpr std::uint32_t kMultiplicativeHash = 2654435761u;
+
 constexpr std::uint16_t kEndCode = 0x100;
 constexpr std::uint16_t kFirstReserved = 0x100;  // end, reset and the two fillers
 constexpr std::uint16_t kFirstFree = 0x104;
@@ -73,7 +77,7 @@ class HashedStrings {
   static constexpr std::uint32_t kFree = 0;
   static_assert(20 + kEntryBits <= 32, "key and entry share one word");
 
-  static std::uint32_t homeOf(std::uint32_t key) { return (key * 2654435761u) >> (32 - kSlotBits); }
+  static std::uint32_t homeOf(std::uint32_t key) { return (key * kMultiplicativeHash) >> (32 - kSlotBits); }
   static std::uint32_t nextSlot(std::uint32_t slot) { return (slot + 1) & kSlotMask; }
 
   std::array<std::uint32_t, 1u << kSlotBits> slots_{};

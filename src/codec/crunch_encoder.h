@@ -15,15 +15,16 @@
 // and is longer. Once all 4,096 entries are in use it goes on as the
 // decoder does, reading each code as a use of its entry and giving the
 // new string to an entry never used as a code, found through the
-// decoder's 5,003-slot hash table; like CRUNCH 2.4 (whose files it then
-// matches in size) it never resets the table and writes no filler codes.
+// decoder's 5,003-slot hash table. It never resets the table (the real
+// 2.x files, re-crunched so, come out within a few bytes in a thousand of
+// their size) and writes no filler codes.
 //
 // crunchFile looks strings up in a small hash table and resumes each reuse
 // search where the last one with the same start stopped, as the decoder
 // does; crunchFileReference looks them up in an ordered map and searches
 // from the start every time, the obvious way, and gives the same bytes
 // (the tests hold them to it). Deterministic; memory is the repeat layer's
-// symbols, the output and tables of about 100 KiB, whatever the input.
+// symbols, the output and tables of about 70 KiB, whatever the input.
 #pragma once
 
 #include <cstdint>
