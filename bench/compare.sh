@@ -202,6 +202,14 @@ hyperfine --warmup 3 --runs "$runs" --style basic --export-csv "$work/times.csv"
   -n "E dd" "$e_floor" "${realistic_commands[@]}"
 echo
 
+# Entries that share records: -l and -t of SHARED.LBR, whose 262,139 entries
+# all name one member that decodes to 5.7 GB. Few runs: -t decodes it once.
+shared_l="$(q "$zobrix") -l $(q "$in/SHARED.LBR") > /dev/null 2>&1"
+shared_t="$(q "$zobrix") -t $(q "$in/SHARED.LBR") > /dev/null 2>&1"
+hyperfine --warmup 1 --runs 3 --style basic --export-csv "$work/shared.csv" \
+  -n "l shared" "$shared_l" -n "t shared" "$shared_t"
+echo
+
 # --- Peak resident memory ---------------------------------------------------
 rss() {  # name, then the command; a pipe's later stages are not counted
   local name=$1
@@ -223,6 +231,8 @@ rss wide "$zobrix" "$in/WIDE.LBR" <"$in/keys.V" >"$out/wide.txt"
 grep -q 'The one member of a wide directory' "$out/wide.txt" || fail "the walk over WIDE.LBR did not reach its member"
 rss huge env ZOBRIX_DRIVE_A="$out/huge" "$zobrix" "$in/HUGE.LBR" <"$in/keys.huge" >/dev/null
 [[ $(find "$out/huge" -type f | wc -l) -eq 1001 ]] || fail "not every member of HUGE.LBR was extracted"
+rss shared-json "$zobrix" -l -v --json "$in/SHARED.LBR" >/dev/null 2>&1 || true
+rss shared-test "$zobrix" -t "$in/SHARED.LBR" >/dev/null 2>&1 || true
 
 # --- Report -----------------------------------------------------------------
 median() { awk -F, -v name="$1" '$1 == name { printf "%.1f", $4 * 1000 }' "$work/times.csv"; }
@@ -293,6 +303,14 @@ kib() { tail -1 "$work/rss.$1"; }
     [[ -n $peer ]] && p=$(kib "$peer")
     printf '%-44s %8s %8s  %s\n' "$label" "$o" "$p" "$( ((o <= 4096)) && echo yes || echo NO)"
   done
+  echo
+  echo "Entries sharing records (SHARED.LBR: 262,139 entries, one member of 5.7 GB decoded)"
+  for row in "-l|l shared" "-t|t shared"; do
+    IFS='|' read -r label name <<<"$row"
+    awk -F, -v name="$name" -v label="$label" '$1 == name { printf "%-4s %8.2f s (median of 3)\n", label, $4 }' "$work/shared.csv"
+  done
+  printf '%-44s %8s  %s\n' "-l -v --json, peak KiB (target <= 65536)" "$(kib shared-json)" "$( (($(kib shared-json) <= 65536)) && echo yes || echo NO)"
+  printf '%-44s %8s  %s\n' "-t, peak KiB (target <= 65536)" "$(kib shared-test)" "$( (($(kib shared-test) <= 65536)) && echo yes || echo NO)"
   echo
   echo "Note: $unar_exact."
 } | tee "$work/report.txt"

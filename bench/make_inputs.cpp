@@ -10,6 +10,10 @@
 //               deleted entries but one small member at the end of the walk
 //   HUGE.LBR    1,001 members in 65,535 records (8 MiB), the most a
 //               library's 16-bit record numbers reach
+//   SHARED.LBR  a 65,535-record directory whose 262,139 entries all name
+//               one 8 MiB squeezed member (at record 65,535) that decodes
+//               to 5.7 GB: the most work entries that share records could
+//               ask of -l and -t
 //   CRUNCH4M.TXT, CRUNCH4M.TZT
 //               4,000,000 bytes of text, and that text crunched (2.x) as a
 //               standalone file
@@ -160,6 +164,43 @@ Bytes hugeLibrary() {
   return writer.build();
 }
 
+// A squeezed member of `records` records that is nothing but repeats: 'A'
+// and then "0x90 0xFF" over and over, each pair 3 bits and 254 more bytes.
+Bytes repeatingSqueezed(std::size_t records) {
+  using zobrix::testing::sqLeaf;
+  const zobrix::testing::SqNodes nodes = {
+      {sqLeaf(0x90), 1}, {sqLeaf(0xFF), 2}, {sqLeaf('A'), zobrix::testing::kSqEndOfDataChild}};
+  const std::string_view kPrefix = "110";  // 'A'
+  const std::string_view kRepeat = "010";  // 0x90 0xFF: 254 more of 'A'
+  const std::string_view kEnd = "111";
+  const std::size_t header = zobrix::testing::squeezedMember("SHARED.TXT", nodes, {}).size();
+  const std::size_t bits = (records * zobrix::testing::kLbrRecordSize - header) * 8;
+  const std::size_t repeats = (bits - kPrefix.size() - kEnd.size()) / kRepeat.size();
+  std::string code(kPrefix);
+  code.reserve(bits);
+  for (std::size_t i = 0; i < repeats; ++i) code += kRepeat;
+  code += kEnd;
+  const std::uint64_t decoded = 1 + 254 * static_cast<std::uint64_t>(repeats);
+  const auto checksum = static_cast<std::uint16_t>(decoded * 'A');
+  return zobrix::testing::squeezedMember("SHARED.TXT", nodes, zobrix::testing::packBits(code), checksum);
+}
+
+Bytes sharedLibrary() {
+  LbrWriter writer;
+  writer.directoryRecords(kMaxRecords);
+  const std::size_t entries = 4u * kMaxRecords - 1;
+  for (std::size_t slot = 0; slot < entries; ++slot) {
+    char name[16];
+    std::snprintf(name, sizeof name, "S%06zu.TQT", slot);
+    writer.entry(LbrEntry::named(name, kMaxRecords, kMaxRecords));
+  }
+  Bytes library = writer.build();
+  Bytes member = repeatingSqueezed(kMaxRecords);
+  member.resize(kMaxRecords * zobrix::testing::kLbrRecordSize, zobrix::testing::kCpmEof);
+  library.insert(library.end(), member.begin(), member.end());
+  return library;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,6 +240,7 @@ int main(int argc, char** argv) {
 
     writeFile(path("WIDE.LBR"), wideLibrary());
     writeFile(path("HUGE.LBR"), hugeLibrary());
+    writeFile(path("SHARED.LBR"), sharedLibrary());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
     return 1;

@@ -31,6 +31,7 @@ void OutputSink::emitBytes(const std::uint8_t* bytes, std::size_t count) {
 
 void OutputSink::flush() {
   if (fill_ > 0) writer_.write(piece_.get(), fill_);
+  handedOn_ += fill_;
   fill_ = 0;
 }
 
@@ -44,14 +45,14 @@ void TextFilter::write(const std::uint8_t* bytes, std::size_t count) {
   std::uint8_t converted[OutputSink::kPieceSize + 1];
   std::size_t fill = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    std::uint8_t byte = bytes[i];
+    if (bytes[i] == kEndOfText) {
+      ended_ = true;
+      break;
+    }
+    std::uint8_t byte = ascii::sevenBit(bytes[i]);
     if (carriageHeld_) {
       carriageHeld_ = false;
       if (byte != kLineFeed) converted[fill++] = kCarriageReturn;
-    }
-    if (byte == kEndOfText) {
-      ended_ = true;
-      break;
     }
     if (byte == kCarriageReturn) {
       carriageHeld_ = true;
@@ -72,6 +73,18 @@ void TextFilter::finish() {
   out_.finish();
 }
 
+void TextJudge::write(const std::uint8_t* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count && !ended_ && text_; ++i) {
+    if (bytes[i] == kEndOfText) {
+      ended_ = true;
+      break;
+    }
+    std::uint8_t c = ascii::sevenBit(bytes[i]);
+    bool printable = c >= ascii::kSpace && c < ascii::kSevenBits;
+    text_ = printable || c == ascii::kTab || c == kLineFeed || c == kCarriageReturn || c == ascii::kFormFeed;
+  }
+}
+
 void FileWriter::write(const std::uint8_t* bytes, std::size_t count) {
   while (count > 0 && error_ == 0) {
     ssize_t done = ::write(fd_, bytes, count);
@@ -85,16 +98,24 @@ void FileWriter::write(const std::uint8_t* bytes, std::size_t count) {
   }
 }
 
+void StreamWriter::check() {
+  if (out_) return;
+  failed_ = true;
+  error_ = errno;
+}
+
 void StreamWriter::write(const std::uint8_t* bytes, std::size_t count) {
   if (failed_) return;
+  errno = 0;
   out_.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
-  failed_ = !out_;
+  check();
 }
 
 void StreamWriter::finish() {
   if (failed_) return;
+  errno = 0;
   out_.flush();
-  failed_ = !out_;
+  check();
 }
 
 }  // namespace zobrix::cli

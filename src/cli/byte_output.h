@@ -34,6 +34,8 @@ class OutputSink {
   void emitBytes(const std::uint8_t* bytes, std::size_t count);
   // Hands on what is held, and has the writer finish.
   void finish();
+  // Every byte emitted so far.
+  std::uint64_t total() const { return handedOn_ + fill_; }
 
  private:
   void flush();
@@ -41,10 +43,12 @@ class OutputSink {
   PieceWriter& writer_;
   std::unique_ptr<std::uint8_t[]> piece_;
   std::size_t fill_ = 0;
+  std::uint64_t handedOn_ = 0;  // bytes already given to the writer
 };
 
 // -a: output ends at the first 0x1A (the CP/M end of text; what follows is
-// dropped, though the decoder goes on), and CR LF becomes LF.
+// dropped, though the decoder goes on), bit 7 is cleared (WordStar and CP/M
+// attribute habits leave it set on text), and CR LF becomes LF.
 class TextFilter final : public PieceWriter {
  public:
   explicit TextFilter(PieceWriter& out) : out_(out) {}
@@ -55,6 +59,19 @@ class TextFilter final : public PieceWriter {
   PieceWriter& out_;
   bool ended_ = false;       // 0x1A seen
   bool carriageHeld_ = false;  // a CR waits to see whether LF follows
+};
+
+// Whether a member's bytes are text: before the first 0x1A, nothing but
+// printable ASCII, TAB, CR, LF and FF, each perhaps with bit 7 set. A
+// library records no such flag (a zip archive does), so -a judges by this.
+class TextJudge final : public PieceWriter {
+ public:
+  void write(const std::uint8_t* bytes, std::size_t count) override;
+  bool isText() const { return text_; }
+
+ private:
+  bool ended_ = false;  // 0x1A seen: what follows does not count
+  bool text_ = true;
 };
 
 // Bytes to a file descriptor; the first failure is kept and ends writing.
@@ -77,10 +94,14 @@ class StreamWriter final : public PieceWriter {
   void write(const std::uint8_t* bytes, std::size_t count) override;
   void finish() override;
   bool failed() const { return failed_; }
+  int error() const { return error_; }  // errno when the stream failed, where it said
 
  private:
+  void check();
+
   std::ostream& out_;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 class DiscardWriter final : public PieceWriter {

@@ -12,11 +12,14 @@
 #include <cstring>
 #include <ostream>
 #include <random>
+#include <set>
 
+#include "cli/careful_files.h"
 #include "cli/entry_dates.h"
 #include "cli/interrupt_cleanup.h"
-#include "cli/member_names.h"
-#include "cli/script_modes.h"
+#include "cli/file_names.h"
+#include "cli/member_report.h"
+#include "cli/script_run.h"
 #include "cli/text_columns.h"
 
 namespace zobrix::cli {
@@ -25,7 +28,6 @@ namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // less the umask
 constexpr mode_t kNewDirectoryMode = 0777;
-constexpr int kTemporaryAttempts = 100;
 
 // DIR and its parents, as mkdir -p makes them.
 int makeDirectories(const std::string& path) {
@@ -36,139 +38,175 @@ int makeDirectories(const std::string& path) {
   }
 }
 
-struct Temporary {
-  int fd = -1;
-  std::string name;
-};
+// What stands at a name in DIR before anything is written there.
+enum class AtName : std::uint8_t { nothing, file, directory, theLibrary };
+
+// "NOTES.TXT" -> "NOTES_1.TXT"; "README" -> "README_1".
+std::string numbered(const std::string& name, unsigned n) {
+  std::size_t dot = name.rfind('.');
+  std::string suffix = "_" + std::to_string(n);
+  return dot == std::string::npos || dot == 0 ? name + suffix : name.substr(0, dot) + suffix + name.substr(dot);
+}
 
 class Extractor {
  public:
   Extractor(ScriptRun& run, int directory) : run_(run), directory_(directory), random_(std::random_device{}()) {}
 
   void extract(const MemberView& view) {
-    const LibraryMember& member = *view.member;
+    const ArchiveMember& member = view.member;
     const ScriptOptions& options = run_.options;
-    subject_ = shownText(member.directoryName);
-    OutputName target = outputName(decodedName(view, options.asStored), options.lowerCase);
-    if (target.name.empty()) {
-      run_.fail(subject_, "not extracted: " + std::string(target.refusal));
+    subject_ = shownName(member.name, member.slot);
+    if (!options.asStored && view.header.nameTooLong) {
+      refuse("not extracted: its stored name is longer than " + std::to_string(codec::kNameBytesKept) + " bytes");
       return;
     }
-    if (!targetUsable(target.name)) return;
+    TargetName target = targetName(decodedName(view, options.asStored), options.lowerCase);
+    if (target.name.empty()) {
+      refuse("not extracted: " + std::string(target.refusal));
+      return;
+    }
+    // A name this run has written already is never replaced: the later
+    // member gets a name of its own beside it.
+    std::string name = target.name;
+    bool clash = written_.count(name) > 0;
+    if (clash) name = freeNumbered(name);
+    AtName at = atName(name);
+    if (!usable(at, name)) return;
 
-    Temporary temporary = createTemporary(target.name);
+    const Reading reading = options.asStored ? Reading::asStored : Reading::decoded;
+    const bool text = run_.convertsText(view, reading);
+    TemporaryFile temporary = createTemporary(name);
     if (temporary.fd < 0) return;
-
     FileWriter file(temporary.fd);
-    TextFilter text(file);
-    PieceWriter& writer = options.text ? static_cast<PieceWriter&>(text) : file;
-    MemberCheck check = checkMember(run_.library, view, options.asStored ? Reading::asStored : Reading::decoded, writer);
+    TextFilter filter(file);
+    PieceWriter& writer = text ? static_cast<PieceWriter&>(filter) : file;
+    MemberCheck check = run_.reading.check(view, reading, &writer);
+    run_.noteWarning(view, check);
     setTimes(temporary.fd, member);
     int writeError = file.error();
     if (close(temporary.fd) != 0 && writeError == 0) writeError = errno;
 
     bool good = isGood(check.result) && writeError == 0;
-    if (!good) report(check, writeError, target.name);
-    if (good || options.keepFailed) {
-      if (place(temporary.name, target.name)) {
-        run_.out << padded(shownText(target.name), 14) << " " << rightAligned(std::to_string(file.written()), 9)
-                 << "  " << codec::methodName(shownMethod(view, options.asStored)) << "\n";
-        return;
-      }
+    if (!good) report(check, writeError, name);
+    if ((good || options.keepFailed) && place(temporary.name, name, at == AtName::file)) {
+      written_.insert(name);
+      if (good) ++counts_.written;
+      std::string shown = padded(shownText(name), 14) + " " + rightAligned(std::to_string(file.written()), 9) +
+                          "  " + std::string(codec::methodName(shownMethod(view, options.asStored)));
+      if (text) shown += "  as text";
+      if (!good) shown += "  partial";
+      if (clash) shown += "  (" + shownText(target.name) + " was written before)";
+      run_.line(shown);
+      if (clash)
+        run_.note(subject_, shownText(target.name) + " was written by an earlier member of this run; written as " +
+                                shownText(name));
+      return;
     }
-    InterruptCleanup::Hold hold;
-    unlinkat(directory_, temporary.name.c_str(), 0);
-    InterruptCleanup::disarm();
+    removeTemporary(directory_, temporary.name);
+  }
+
+  // "N members: W written, S skipped, F failed".
+  std::string summary() const {
+    std::size_t total = counts_.written + counts_.skipped + counts_.failed;
+    return std::to_string(total) + (total == 1 ? " member: " : " members: ") + std::to_string(counts_.written) +
+           " written, " + std::to_string(counts_.skipped) + " skipped, " + std::to_string(counts_.failed) + " failed";
   }
 
  private:
-  // Refuses what must not be replaced: the library itself (even with -f,
-  // even through another hard link), a directory, and without -f anything.
-  bool targetUsable(const std::string& name) {
+  struct Counts {
+    std::size_t written = 0;
+    std::size_t skipped = 0;  // -s: a file was there
+    std::size_t failed = 0;
+  };
+
+  void refuse(const std::string& text) {
+    run_.fail(subject_, text);
+    ++counts_.failed;
+  }
+
+  AtName atName(const std::string& name) const {
     struct stat status {};
-    if (fstatat(directory_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    if (fstatat(directory_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return AtName::nothing;
+    if (run_.archive.file().identity.is(status)) return AtName::theLibrary;
+    return S_ISDIR(status.st_mode) ? AtName::directory : AtName::file;
+  }
+
+  // The first NAME_n this run has not written and nothing in DIR holds.
+  std::string freeNumbered(const std::string& name) const {
+    for (unsigned n = 1;; ++n) {
+      std::string candidate = numbered(name, n);
+      if (written_.count(candidate) == 0 && atName(candidate) == AtName::nothing) return candidate;
+    }
+  }
+
+  // Refuses what must not be replaced: the library itself (even with -f,
+  // even through another hard link), a directory, and without -f any file
+  // that was there before the run (-s passes it over without failing).
+  bool usable(AtName at, const std::string& name) {
     std::string shown = shownText(name);
-    if (status.st_dev == run_.library.device && status.st_ino == run_.library.inode) {
-      run_.fail(subject_, shown + " is the library itself; not replaced");
-      return false;
+    switch (at) {
+      case AtName::nothing: return true;
+      case AtName::theLibrary: refuse(shown + " is the library itself; not replaced"); return false;
+      case AtName::directory: refuse(shown + " is a directory; not replaced"); return false;
+      case AtName::file:
+        if (run_.options.force) return true;
+        if (run_.options.skipExisting) {
+          ++counts_.skipped;
+          return false;
+        }
+        refuse(shown + " exists; not replaced (-f replaces it, -s skips it)");
+        return false;
     }
-    if (S_ISDIR(status.st_mode)) {
-      run_.fail(subject_, shown + " is a directory; not replaced");
-      return false;
-    }
-    if (!run_.options.force) {
-      run_.fail(subject_, shown + " exists; not replaced (-f replaces it)");
-      return false;
-    }
-    return true;
+    return false;
   }
 
   // A new file of our own in DIR, armed for removal on a signal.
-  Temporary createTemporary(const std::string& target) {
-    Temporary temporary;
-    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-      char name[64];
-      std::snprintf(name, sizeof name, ".zobrix-%ld-%08lx", static_cast<long>(getpid()),
-                    static_cast<unsigned long>(random_() & 0xFFFFFFFFu));
-      InterruptCleanup::Hold hold;
-      int fd = openat(directory_, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
-      if (fd >= 0) {
-        InterruptCleanup::arm(directory_, name);
-        temporary.fd = fd;
-        temporary.name = name;
-        return temporary;
-      }
-      if (errno != EEXIST) break;
-    }
-    run_.fail(subject_, "cannot create a file for " + shownText(target) + " in " + shownText(run_.options.directory) +
-                            ": " + std::strerror(errno));
+  TemporaryFile createTemporary(const std::string& target) {
+    TemporaryFile temporary = cli::createTemporary(directory_, kNewFileMode, random_);
+    if (temporary.fd < 0)
+      refuse("cannot create a file for " + shownText(target) + " in " + shownText(run_.options.directory) + ": " +
+             std::strerror(errno));
     return temporary;
   }
 
-  void setTimes(int fd, const LibraryMember& member) {
-    if (run_.library.standalone) return;  // nothing recorded: the time of writing stands
-    std::optional<EntryDate> date = memberDate(member.entry, run_.options.creationDates);
-    if (!date) return;
-    std::optional<std::time_t> when = localTime(*date);
-    if (!when) return;
+  // The member's recorded date, read as local time; a standalone file's own time.
+  void setTimes(int fd, const ArchiveMember& member) {
+    std::optional<std::time_t> when;
+    const std::optional<EntryDate>& date = run_.options.creationDates ? member.created : member.modified;
+    if (date) {
+      when = localTime(*date);
+    } else if (member.fileTime) {
+      when = static_cast<std::time_t>(*member.fileTime);
+    }
+    if (!when) return;  // nothing recorded: the time of writing stands
     timespec times[2] = {{*when, 0}, {*when, 0}};
     futimens(fd, times);
   }
 
-  // The temporary file becomes the member's file: never over an existing
-  // one without -f, even one that appeared while the member was decoded.
-  bool place(const std::string& temporary, const std::string& target) {
-    InterruptCleanup::Hold hold;
-    int result;
-    if (run_.options.force) {
-      result = renameat(directory_, temporary.c_str(), directory_, target.c_str());
-    } else {
-      result = renameat2(directory_, temporary.c_str(), directory_, target.c_str(), RENAME_NOREPLACE);
-      if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-        // A file system without the flag: a hard link refuses to replace, too.
-        result = linkat(directory_, temporary.c_str(), directory_, target.c_str(), 0);
-        if (result == 0) unlinkat(directory_, temporary.c_str(), 0);
-      }
-    }
-    if (result != 0) {
-      std::string why = errno == EEXIST ? "exists; not replaced (-f replaces it)" : std::strerror(errno);
-      run_.fail(subject_, shownText(target) + ": " + why);
-      return false;
-    }
-    InterruptCleanup::disarm();
-    return true;
+  // The temporary file becomes the member's file: over a file only where
+  // one was there before the run and -f allows it, never over one that
+  // appeared while the member was decoded.
+  bool place(const std::string& temporary, const std::string& target, bool replacing) {
+    if (placeTemporary(directory_, temporary, target, replacing)) return true;
+    std::string why = errno == EEXIST ? "exists; not replaced (-f replaces it, -s skips it)" : std::strerror(errno);
+    run_.fail(subject_, shownText(target) + ": " + why);
+    return false;
   }
 
   void report(const MemberCheck& check, int writeError, const std::string& target) {
+    ++counts_.failed;
     std::string what = writeError != 0 ? shownText(target) + " cannot be written: " + std::strerror(writeError)
                                        : std::string(resultName(check.result)) + ": " + check.detail;
-    run_.fail(subject_, what + (run_.options.keepFailed ? "; what was decoded is kept" : "; no file written"));
+    run_.fail(subject_, what + (run_.options.keepFailed ? "; what was decoded is kept"
+                                                          : "; no file written (-k keeps what was decoded)"));
   }
 
   ScriptRun& run_;
   int directory_;
   std::mt19937 random_;
-  std::string subject_;  // the member, as messages name it
+  std::string subject_;            // the member, as messages name it
+  std::set<std::string> written_;  // names this run has given files
+  Counts counts_;
 };
 
 }  // namespace
@@ -176,17 +214,20 @@ class Extractor {
 void extractMembers(ScriptRun& run) {
   const std::string& path = run.options.directory;
   if (int error = makeDirectories(path); error != 0) {
-    run.fail(shownText(path), std::strerror(error));
+    run.failLibrary(shownText(path) + ": " + std::strerror(error));
     return;
   }
   FileHandle directory(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.get() < 0) {
-    run.fail(shownText(path), std::strerror(errno));
+    run.failLibrary(shownText(path) + ": " + std::strerror(errno));
     return;
   }
+  if (directoryVerdict(run.archive) == CrcVerdict::bad)
+    run.failLibrary("directory CRC does not match: names, places or dates may be wrong");
   InterruptCleanup cleanup;
   Extractor extractor(run, directory.get());
-  for (const MemberView& view : run.selected) extractor.extract(view);
+  run.forEachSelected([&](const MemberView& view) { extractor.extract(view); });
+  run.line(extractor.summary());
 }
 
 }  // namespace zobrix::cli

@@ -5,12 +5,12 @@
 
 #include <cstring>
 
+#include "platform/signals.h"
+
 namespace zobrix::cli {
 
 namespace {
 
-constexpr int kSignals[4] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-constexpr int kExitBySignal = 128;
 constexpr std::size_t kNameCapacity = 256;
 
 // What the handler needs; only ever changed with the signals blocked.
@@ -21,43 +21,33 @@ char armedName[kNameCapacity];
 void onSignal(int signal) {
   if (armed) unlinkat(armedDirectory, armedName, 0);
   armed = 0;
-  if (signal == SIGPIPE) {
-    std::signal(SIGPIPE, SIG_DFL);
-    raise(SIGPIPE);  // delivered as the handler returns
-    return;
-  }
-  _exit(kExitBySignal + signal);
-}
-
-sigset_t handledSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : kSignals) sigaddset(&set, signal);
-  return set;
+  signals::endBySignal(signal);
 }
 
 }  // namespace
 
 InterruptCleanup::InterruptCleanup() {
-  for (std::size_t i = 0; i < 4; ++i) {
-    sigaction(kSignals[i], nullptr, &previous_[i]);
-    if (previous_[i].sa_handler == SIG_IGN) continue;
+  const sigset_t terminating = signals::terminatingSet();
+  for (int signal : signals::terminatingSignals()) {
+    if (!signals::atDefaultAction(signal)) continue;
     struct sigaction action {};
     action.sa_handler = onSignal;
-    action.sa_mask = handledSignals();  // one cleanup at a time
+    action.sa_mask = terminating;  // one cleanup at a time
     action.sa_flags = SA_RESTART;
-    sigaction(kSignals[i], &action, nullptr);
+    struct sigaction previous {};
+    sigaction(signal, &action, &previous);
+    previous_.push_back({signal, previous});
   }
 }
 
 InterruptCleanup::~InterruptCleanup() {
   Hold hold;
   disarm();
-  for (std::size_t i = 0; i < 4; ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+  for (const auto& [signal, previous] : previous_) sigaction(signal, &previous, nullptr);
 }
 
 InterruptCleanup::Hold::Hold() {
-  sigset_t set = handledSignals();
+  sigset_t set = signals::terminatingSet();
   sigprocmask(SIG_BLOCK, &set, &previous_);
 }
 

@@ -1,16 +1,20 @@
 // While -x writes a member, its temporary file must not outlive the run:
-// Ctrl-C, SIGTERM and SIGHUP remove it and exit with 128 + the signal
-// (130, 143, 129); SIGPIPE removes it and ends the run by SIGPIPE, as any
-// filter ends. The handler does the removal itself, with unlinkat and
-// _exit, both safe in a signal handler: a flag checked between pieces would
-// leave the file behind whenever a write blocks (a full pipe, a slow disk).
-// The temporary file is created and named, and renamed or removed, with
-// these signals blocked, so no signal falls between the file and its record
-// here. Signals the caller ignores (nohup, a shell's background job) stay
-// ignored.
+// every signal whose default action ends the program (Ctrl-C, SIGTERM,
+// SIGHUP, SIGPIPE from a reader that has gone, and the rest) removes it and
+// then ends the run by that signal, as the walk ends, so that a shell sees
+// 128 + N. The handler does the removal itself, with unlinkat, which is
+// safe in a signal handler: a flag checked between pieces would leave the
+// file behind whenever a write blocks (a full pipe, a slow disk). The
+// temporary file is created and named, and renamed or removed, with these
+// signals blocked, so no signal falls between the file and its record here.
+// Signals the program did not find at their default action stay as they
+// were (ignored by nohup or a shell's background job, SIGXFSZ ignored at
+// start so that a file size limit fails a write, a sanitizer's own).
 #pragma once
 
 #include <csignal>
+#include <utility>
+#include <vector>
 
 namespace zobrix::cli {
 
@@ -40,7 +44,7 @@ class InterruptCleanup {
   static void disarm();
 
  private:
-  struct sigaction previous_[4];
+  std::vector<std::pair<int, struct sigaction>> previous_;  // each signal taken, and what it had before
 };
 
 }  // namespace zobrix::cli

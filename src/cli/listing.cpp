@@ -1,161 +1,123 @@
-// -l and -t: a line per member and a summary, or one JSON document.
-#include <nlohmann/json.hpp>
-
+// -l: a header row, a line per member and a totals line, or one JSON
+// document. The method is the member's own even under -n (naming a method
+// is not decoding it); -v decodes each member for its decoded size.
 #include <cstdio>
 #include <ostream>
 
-#include "cli/entry_dates.h"
-#include "cli/member_names.h"
-#include "cli/script_modes.h"
+#include "cli/file_names.h"
+#include "cli/member_report.h"
 #include "cli/text_columns.h"
 
 namespace zobrix::cli {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+constexpr std::size_t kNameWidth = 12;
+constexpr std::size_t kBytesWidth = 9;
+constexpr std::size_t kMethodWidth = 10;
+constexpr std::size_t kDecodedNameWidth = 14;
 
-CrcVerdict directoryVerdict(const ScriptLibrary& library) {
-  if (library.standalone || library.storedDirectoryCrc == 0) return CrcVerdict::none;
-  return library.storedDirectoryCrc == library.directoryCrc ? CrcVerdict::ok : CrcVerdict::bad;
-}
-
-std::string dateText(const std::optional<EntryDate>& date) {
-  if (!date) return "-";
-  std::string iso = isoText(*date);
-  iso[10] = ' ';
-  return iso;
-}
-
-Json jsonDate(const std::optional<EntryDate>& date) { return date ? Json(isoText(*date)) : Json(nullptr); }
-
-std::uint64_t recordCount(const LibraryMember& member) {
-  return (member.recordBytes + kRecordBytes - 1) / kRecordBytes;
-}
-
-std::optional<EntryDate> shownDate(const ScriptRun& run, const LibraryMember& member) {
-  if (run.library.standalone) return std::nullopt;
-  return memberDate(member.entry, run.options.creationDates);
-}
-
-std::string listLine(const ScriptRun& run, const MemberView& view) {
-  const LibraryMember& member = *view.member;
-  bool asStored = run.options.asStored;
-  std::string line;
-  if (run.options.verbose) {
-    char fields[64];
-    std::snprintf(fields, sizeof fields, "%5u %6u %6u %3u %04X ", member.slot, member.entry.index,
+// Where -v's line begins: an LBR member's slot, first record, records,
+// pad and CRC; an ARC member's position and CRC.
+std::string placeFields(const ArchiveMember& member) {
+  char fields[64];
+  if (member.arc) {
+    std::snprintf(fields, sizeof fields, "%5u %04X ", member.slot, member.arc->crc);
+  } else {
+    std::snprintf(fields, sizeof fields, "%5u %6u %7u %3u %04X ", member.slot, member.entry.index,
                   static_cast<unsigned>(recordCount(member)),
-                  static_cast<unsigned>(member.recordBytes - member.storedBytes), member.entry.crc);
-    line += fields;
+                  static_cast<unsigned>(member.extentBytes - member.storedBytes), member.entry.crc);
   }
-  line += padded(shownText(member.directoryName), 12) + " " + rightAligned(std::to_string(member.storedBytes), 9) +
-          "  " + padded(std::string(codec::methodName(shownMethod(view, asStored))), 10) + "  " +
-          padded(shownText(decodedName(view, asStored)), 14) + " " + dateText(shownDate(run, member));
-  if (run.options.verbose && !view.header.comment.empty()) line += "  " + shownText(view.header.comment);
+  return fields;
+}
+
+// An ARC archive adds its members' original sizes and the method of the
+// file each may hold.
+std::string headerRow(bool verbose, bool arc) {
+  std::string row;
+  if (verbose) row += arc ? " Slot  CRC " : " Slot  Index Records Pad  CRC ";
+  row += padded("Name", kNameWidth) + " " + rightAligned("Bytes", kBytesWidth);
+  if (arc) row += " " + rightAligned("Original", kBytesWidth);
+  if (verbose) row += " " + rightAligned("Decoded", kBytesWidth) + " Ratio";
+  row += "  " + padded("Method", kMethodWidth);
+  if (arc) row += "  " + padded("Inner", kMethodWidth);
+  row += "  " + padded("Decoded name", kDecodedNameWidth) + " Date";
+  if (verbose) row += std::string(15, ' ') + "  Comment";  // after the 19 columns of a date
+  return row;
+}
+
+std::string listLine(const ScriptRun& run, const MemberView& view, const MemberCheck& check) {
+  const ArchiveMember& member = view.member;
+  bool verbose = run.options.verbose;
+  std::string line;
+  if (verbose) line += placeFields(member);
+  line += padded(shownName(member.name, member.slot), kNameWidth) + " " +
+          rightAligned(std::to_string(member.storedBytes), kBytesWidth);
+  if (member.arc) line += " " + rightAligned(std::to_string(member.arc->originalSize), kBytesWidth);
+  if (verbose)
+    line += " " + rightAligned(std::to_string(check.decodedBytes), kBytesWidth) + " " +
+            rightAligned(ratioText(member.storedBytes, check.decodedBytes), 5);
+  line += "  " + padded(storedMethodName(view), kMethodWidth);
+  if (member.arc) {
+    std::string inner = innerMethodName(view);
+    line += "  " + padded(inner.empty() ? "-" : inner, kMethodWidth);
+  }
+  line += "  " + padded(shownText(decodedName(view, run.options.asStored)), kDecodedNameWidth) + " " +
+          dateText(shownDate(run, member));
+  if (verbose && !view.header.comment.empty()) line += "  " + shownText(view.header.comment);
   return line;
 }
 
-Json memberDocument(const ScriptRun& run, const MemberView& view, const MemberCheck& check) {
-  const LibraryMember& member = *view.member;
-  bool asStored = run.options.asStored;
-  bool dated = !run.library.standalone;
-  Json json;
-  json["slot"] = member.slot;
-  json["name"] = member.directoryName;
-  json["records"] = recordCount(member);
-  json["pad"] = recordCount(member) * kRecordBytes - member.storedBytes;
-  json["bytes"] = member.storedBytes;
-  json["method"] = std::string(codec::methodName(shownMethod(view, asStored)));
-  json["decoded_name"] = decodedName(view, asStored);
-  json["comment"] = view.header.comment;
-  json["crc"] = std::string(crcName(check.crc));
-  json["created"] = dated ? jsonDate(entryDate(member.entry.createdDate, member.entry.createdTime)) : Json(nullptr);
-  json["modified"] = dated ? jsonDate(memberDate(member.entry, false)) : Json(nullptr);
-  return json;
-}
-
-Json libraryDocument(const ScriptRun& run) {
-  const ScriptLibrary& library = run.library;
-  Json json;
-  json["library"] = library.path;
-  json["slots"] = library.standalone ? Json(nullptr) : Json(library.slots);
-  json["free_slots"] = library.standalone ? Json(nullptr) : Json(library.freeSlots);
-  json["directory_crc"] = std::string(crcName(directoryVerdict(library)));
-  json["members"] = Json::array();
-  return json;
-}
-
-void writeDocument(ScriptRun& run, const Json& document) {
-  // Names come from the file: bytes that are no UTF-8 are replaced, never thrown on.
-  run.out << document.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
-}
-
-std::string summaryOfSlots(const ScriptLibrary& library) {
-  if (library.standalone) return "a standalone file";
-  return std::to_string(library.slots) + " slots, " + std::to_string(library.freeSlots) + " free; directory CRC " +
-         std::string(crcName(directoryVerdict(library)));
-}
-
-void reportPlacement(ScriptRun& run, const MemberView& view, const MemberCheck& check) {
-  if (view.member->placement == Placement::overlapsDirectory || check.result == MemberResult::endsEarly)
-    run.note(shownText(view.member->directoryName), check.detail);
+// What reading a member found worth a message: records inside the
+// directory, a library that ends inside the member, and under -v any fault
+// of its data.
+void reportFindings(ScriptRun& run, const MemberView& view, const MemberCheck& check) {
+  bool worth = view.member.placement == Placement::overlapsDirectory || check.data == codec::Ending::endsEarly ||
+               (run.options.verbose && !isGood(check.result));
+  if (worth) run.note(shownName(view.member.name, view.member.slot), check.detail);
 }
 
 }  // namespace
 
 void listMembers(ScriptRun& run) {
-  Json document = libraryDocument(run);
+  const ScriptOptions& options = run.options;
+  // -v gives decoded sizes: the members are decoded, unless -n keeps them as stored.
+  const Reading reading = options.verbose && !options.asStored ? Reading::decoded : Reading::crcOnly;
+  std::optional<JsonMembers> json;
+  if (options.json) {
+    json.emplace(run);
+  } else {
+    run.line(headerRow(options.verbose, run.archive.format() == ArchiveFormat::arc));
+  }
   std::uint64_t totalBytes = 0;
-  DiscardWriter nowhere;
-  for (const MemberView& view : run.selected) {
-    MemberCheck check = checkMember(run.library, view, Reading::crcOnly, nowhere);
-    reportPlacement(run, view, check);
-    totalBytes += view.member->storedBytes;
-    if (run.options.json) {
-      document["members"].push_back(memberDocument(run, view, check));
+  std::uint64_t totalOriginal = 0;
+  std::uint64_t totalDecoded = 0;
+  std::size_t count = 0;
+  run.forEachSelected([&](const MemberView& view) {
+    MemberCheck check = run.reading.check(view, reading, nullptr);
+    run.noteWarning(view, check);
+    if (reading == Reading::crcOnly && !view.member.arc) check.decodedBytes = view.member.storedBytes;
+    reportFindings(run, view, check);
+    totalBytes += view.member.storedBytes;
+    if (view.member.arc) totalOriginal += view.member.arc->originalSize;
+    totalDecoded += check.decodedBytes;
+    ++count;
+    if (json) {
+      json->add(memberDocument(run, view, check));
     } else {
-      run.out << listLine(run, view) << "\n";
+      run.line(listLine(run, view, check));
     }
-  }
-  if (run.options.json) {
-    writeDocument(run, document);
+  });
+  if (json) {
+    json->finish();
     return;
   }
-  std::size_t count = run.selected.size();
-  run.out << count << (count == 1 ? " member, " : " members, ") << totalBytes << " bytes; "
-          << summaryOfSlots(run.library) << "\n";
-}
-
-void testMembers(ScriptRun& run) {
-  Json document = libraryDocument(run);
-  std::size_t good = 0;
-  DiscardWriter nowhere;
-  for (const MemberView& view : run.selected) {
-    MemberCheck check = checkMember(run.library, view, Reading::decoded, nowhere);
-    std::string name = shownText(view.member->directoryName);
-    if (isGood(check.result)) {
-      ++good;
-    } else {
-      run.fail(name, std::string(resultName(check.result)) + ": " + check.detail);
-    }
-    if (run.options.json) {
-      Json member = memberDocument(run, view, check);
-      member["result"] = std::string(resultName(check.result));
-      document["members"].push_back(member);
-    } else {
-      run.out << padded(name, 12) << " " << resultName(check.result) << "\n";
-    }
-  }
-  CrcVerdict directory = directoryVerdict(run.library);
-  if (directory == CrcVerdict::bad) run.fail("directory", "its CRC does not agree with its records");
-  if (run.options.json) {
-    writeDocument(run, document);
-    return;
-  }
-  std::size_t count = run.selected.size();
-  run.out << count << (count == 1 ? " member tested: " : " members tested: ") << good << " good, " << count - good
-          << " failed; " << summaryOfSlots(run.library) << "\n";
+  std::string sizes;
+  if (run.archive.format() == ArchiveFormat::arc) sizes += ", " + std::to_string(totalOriginal) + " original";
+  if (options.verbose)
+    sizes += " (" + std::to_string(totalDecoded) + " decoded, " + ratioText(totalBytes, totalDecoded) + ")";
+  run.line(std::to_string(count) + (count == 1 ? " member, " : " members, ") + std::to_string(totalBytes) +
+           " bytes" + sizes + "; " + summaryOfSlots(run.archive));
 }
 
 }  // namespace zobrix::cli

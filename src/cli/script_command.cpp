@@ -1,11 +1,13 @@
 #include "cli/script_command.h"
 
-#include <fnmatch.h>
-
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 
-#include "cli/member_names.h"
-#include "cli/script_modes.h"
+#include "cli/archive.h"
+#include "cli/file_names.h"
+#include "cli/library_update.h"
+#include "cli/script_run.h"
 
 namespace zobrix::cli {
 
@@ -18,58 +20,30 @@ int usageError(std::ostream& err, const std::string& message) {
   return kExitUsage;
 }
 
-bool matches(const std::string& pattern, const std::string& name) {
-  return !name.empty() && fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
-}
+using ModeRun = void (*)(ScriptRun&);
 
-// A member is selected by a pattern that matches its directory name, its
-// decoded name, or the last component of that (the name -x writes).
-bool selectedBy(const std::string& pattern, const MemberView& view) {
-  if (matches(pattern, view.member->directoryName)) return true;
-  const std::string& stored = view.header.name;
-  if (matches(pattern, stored)) return true;
-  return matches(pattern, outputName(stored, false).name);
-}
-
-void selectMembers(ScriptRun& run, const std::vector<MemberView>& views) {
-  const std::vector<std::string>& patterns = run.options.members;
-  std::vector<bool> used(patterns.size(), false);
-  for (const MemberView& view : views) {
-    bool wanted = patterns.empty();
-    for (std::size_t i = 0; i < patterns.size(); ++i) {
-      if (selectedBy(patterns[i], view)) wanted = used[i] = true;
-    }
-    if (wanted) run.selected.push_back(view);
+// One library: opened, and the mode run over it.
+int runOn(const std::string& path, ModeRun mode, const ScriptOptions& options, std::ostream& out, std::ostream& err,
+          ReadingCounts* counts, int& outputError) {
+  OpenedArchive opened = openArchive(path);
+  if (opened.status != OpenStatus::ok) {
+    err << kProgram << ": " << shownText(opened.message) << "\n";
+    return kExitUsage;
   }
-  for (std::size_t i = 0; i < patterns.size(); ++i) {
-    if (!used[i]) run.fail(shownText(patterns[i]), "no member matches");
-  }
-}
-
-void notePlacement(ScriptRun& run) {
-  for (const MemberView& view : run.selected) {
-    const LibraryMember& member = *view.member;
-    if (member.placement == Placement::overlapsMember)
-      run.note(shownText(member.directoryName), "shares records with " + shownText(member.overlapped));
-  }
+  ScriptRun run(options, *opened.archive, out, err);
+  mode(run);
+  if (counts != nullptr) *counts = run.reading.counts();
+  if (outputError == 0) outputError = run.outputError();
+  return run.exitStatus();
 }
 
 }  // namespace
-
-void ScriptRun::fail(const std::string& subject, const std::string& text) {
-  note(subject, text);
-  failed = true;
-}
-
-void ScriptRun::note(const std::string& subject, const std::string& text) {
-  err << kProgram << ": " << subject << ": " << text << "\n";
-}
 
 int runScriptCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   return runScriptCommand(parseScriptCommand(arguments), out, err);
 }
 
-int runScriptCommand(const ParsedCommand& command, std::ostream& out, std::ostream& err) {
+int runScriptCommand(const ParsedCommand& command, std::ostream& out, std::ostream& err, ReadingCounts* counts) {
   switch (command.outcome) {
     case ParseOutcome::help: out << usageText(); return kExitGood;
     case ParseOutcome::version: out << versionText() << "\n"; return kExitGood;
@@ -77,32 +51,42 @@ int runScriptCommand(const ParsedCommand& command, std::ostream& out, std::ostre
     case ParseOutcome::run: break;
   }
   const ScriptOptions& options = command.options;
-  if (options.mode == Mode::walk || options.mode == Mode::walkDecode)
-    return usageError(err, "the interactive walk does not run here");
+  ModeRun mode = nullptr;
+  switch (options.mode) {
+    case Mode::list: mode = listMembers; break;
+    case Mode::test: mode = testMembers; break;
+    case Mode::extract: mode = extractMembers; break;
+    case Mode::print: mode = printMembers; break;
+    case Mode::update: return updateLibrary(options, out, err);
+    case Mode::remove: return removeMembers(options, out, err);
+    case Mode::none:
+    case Mode::walk:
+    case Mode::walkDecode: return usageError(err, "the interactive walk does not run here");
+  }
 
-  OpenedLibrary opened = openScriptLibrary(options.library);
-  if (opened.status != OpenStatus::ok) {
-    err << kProgram << ": " << shownText(opened.message) << "\n";
+  std::string failure;
+  std::vector<std::string> libraries = findLibraries(options.library, failure);
+  if (libraries.empty()) {
+    err << kProgram << ": " << shownText(failure) << "\n";
     return kExitUsage;
   }
-  const ScriptLibrary& library = opened.library;
-  std::vector<MemberView> views;
-  views.reserve(library.members.size());
-  for (const LibraryMember& member : library.members) views.push_back(viewMember(library, member));
-
-  ScriptRun run{options, library, {}, out, err};
-  selectMembers(run, views);
-  notePlacement(run);
-  switch (options.mode) {
-    case Mode::list: listMembers(run); break;
-    case Mode::test: testMembers(run); break;
-    case Mode::extract: extractMembers(run); break;
-    case Mode::print: printMembers(run); break;
-    default: break;
+  // Several libraries, each under a line naming it, where a reader sees lines.
+  bool headed = libraries.size() > 1 && !options.json && !options.quiet && options.mode != Mode::print;
+  int status = kExitGood;
+  int outputError = 0;
+  for (std::size_t i = 0; i < libraries.size(); ++i) {
+    if (headed) out << (i > 0 ? "\n" : "") << shownText(libraries[i]) << ":\n";
+    status = std::max(status, runOn(libraries[i], mode, options, out, err, counts, outputError));
   }
+  errno = 0;
   out.flush();
-  if (!out) run.fail("standard output", "cannot be written");
-  return run.exitStatus();
+  if (!out) {
+    int error = outputError != 0 ? outputError : errno;
+    err << kProgram << ": standard output: cannot be written" << (error != 0 ? ": " : "")
+        << (error != 0 ? std::strerror(error) : "") << "\n";
+    status = std::max(status, kExitFailed);
+  }
+  return status;
 }
 
 }  // namespace zobrix::cli

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/member_reading.h"
 #include "cli/script_options.h"
 
 namespace zobrix::cli {
@@ -16,7 +17,9 @@ namespace zobrix::cli {
 // the caller's to run; given here they are a usage error.
 int runScriptCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
-// The same, for a command already parsed.
-int runScriptCommand(const ParsedCommand& command, std::ostream& out, std::ostream& err);
+// The same, for a command already parsed; `counts`, when given, receives
+// what reading the members cost.
+int runScriptCommand(const ParsedCommand& command, std::ostream& out, std::ostream& err,
+                     ReadingCounts* counts = nullptr);
 
 }  // namespace zobrix::cli

@@ -1,6 +1,7 @@
 #include "cli/script_options.h"
 
 #include <array>
+#include <cstdlib>
 #include <optional>
 
 #ifndef ZOBRIX_VERSION
@@ -14,92 +15,155 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage: zobrix LIBRARY                 walk through the library, one member at a time\n"
     "       zobrix -D LIBRARY              the same walk; E, V and P decode every method\n"
-    "       zobrix -l [-v] [--json] [-n] [-c] LIBRARY [MEMBER...]   list\n"
-    "       zobrix -t [--json] LIBRARY [MEMBER...]                  test\n"
-    "       zobrix -x [-d DIR] [-f] [-k] [-L] [-n] [-a] [-c] LIBRARY [MEMBER...]\n"
+    "       zobrix -l [-v] [--json] [-n] [-c] ARCHIVE [MEMBER...]   list\n"
+    "       zobrix -t [-q] [--json] ARCHIVE [MEMBER...]             test\n"
+    "       zobrix -x [-d DIR] [-f|-s] [-k] [-L] [-n] [-a] [-c] [-q] ARCHIVE [MEMBER...]\n"
     "                                                               extract\n"
-    "       zobrix -p [-n] [-a] LIBRARY [MEMBER...]   decoded bytes to standard output\n"
+    "       zobrix -p [-n] [-a] [-q] ARCHIVE [MEMBER...]   decoded bytes to standard output\n"
+    "       zobrix -u [-z METHOD] [--slots N] [-q] LIBRARY FILE...  add files, or make the library\n"
+    "       zobrix --delete [-q] LIBRARY MEMBER...                   take members out\n"
     "       zobrix -- LIBRARY              the walk, for a library whose name begins with -\n"
     "\n"
     "Modes (exactly one):\n"
-    "  -l         list the members: name, size, method, decoded name, date\n"
-    "  -t         test the directory's and each member's CRC and decode every member\n"
-    "  -x         extract the members, decoded, into DIR\n"
-    "  -p         write the members' decoded bytes to standard output\n"
-    "  -D, --decode  run the interactive walk, decoding crunched and CrLZH members\n"
+    "  -l, --list      list the members: name, size, method, decoded name, date\n"
+    "  -t, --test      test the directory's and each member's CRC and decode every member\n"
+    "  -x, --extract   extract the members, decoded, into DIR\n"
+    "  -p, --pipe      write the members' decoded bytes to standard output\n"
+    "  -D, --decode    run the interactive walk, decoding crunched and CrLZH members\n"
+    "  -u, --update    make LIBRARY, or add each FILE to it (as NAME.EXT=FILE under\n"
+    "                  that name), replacing members of the same name\n"
+    "  --delete        take the members the patterns select out of LIBRARY\n"
     "Options:\n"
-    "  -v         (-l) also slot, first record, records, pad count, CRC and comment\n"
-    "  --json     (-l, -t) one JSON document\n"
-    "  -n         (-l, -x, -p) no decoding: members as stored, under their directory names\n"
-    "  -a         (-x, -p) text: end at the first 0x1A, CR LF becomes LF\n"
-    "  -c         (-l, -x) creation dates instead of last-change dates\n"
-    "  -d DIR     (-x) extract into DIR (default: the current directory)\n"
-    "  -f         (-x) replace existing files\n"
-    "  -k         (-x) keep what a failing member gave instead of removing it\n"
-    "  -L         (-x) lower-case file names\n"
-    "  -h, --help this text;  --version  the version\n"
-    "Options end at the first operand or at --; short options may be grouped (-xf).\n"
-    "LIBRARY is a path; NAME without an extension also finds NAME.lbr and NAME.LBR.\n"
+    "  -v, --verbose   (-l) also slot, first record, records, pad, CRC, decoded size,\n"
+    "                  ratio and comment; with --json, those fields and any fault\n"
+    "  --json          (-l, -t) one JSON document\n"
+    "  -n, --no-decode (-l, -x, -p) no decoding: members as stored, under their\n"
+    "                  directory names (-l still names each member's method; an\n"
+    "                  ARC archive's own packing is still undone)\n"
+    "  -a, --text      (-x, -p) members that are text: end at the first 0x1A, CR LF\n"
+    "                  becomes LF, bit 7 cleared; -aa: every member\n"
+    "  -c, --creation-dates  (-l, -x) creation dates instead of last-change dates\n"
+    "  -d DIR, --directory=DIR  (-x) extract into DIR (default: the current directory)\n"
+    "  -f, --force     (-x) replace files that existed before the run\n"
+    "  -s, --skip-existing  (-x) leave existing files alone, without failing the run\n"
+    "  -k, --keep      (-x) keep what a failing member gave instead of removing it\n"
+    "  -L, --lower-case  (-x) lower-case file names\n"
+    "  -q, --quiet     (-t, -x, -p, -u, --delete) print nothing but errors\n"
+    "  -z METHOD, --compress=METHOD  (-u) squeeze, crunch or crlzh each file, where\n"
+    "                  that makes it smaller\n"
+    "  --slots N       (-u, --delete) a directory of N slots, room to grow\n"
+    "  -h, --help      this text;  --version  the version\n"
+    "Options may stand anywhere after the first one, up to --; short options may\n"
+    "be grouped (-xf). A member whose name begins with - goes after --.\n"
+    "ARCHIVE is an LBR library, a standalone squeezed, crunched or CrLZH file, or an\n"
+    "ARC or ARK archive (whose members may be such files in turn, decoded once\n"
+    "more), told by its content. It is a path, or - for standard input; NAME\n"
+    "without an extension also finds NAME.LBR in any case, and an ARCHIVE holding\n"
+    "* or ? that names no file selects every file it matches.\n"
     "MEMBER is a pattern (*, ?, [...]), case-insensitive, matched against the\n"
     "directory name and the decoded name. No MEMBER: every member.\n"
     "Exit status: 0 all good; 1 a member failed, was skipped or a pattern matched\n"
-    "nothing; 2 usage error, or the library cannot be opened or is not a library.\n"
+    "nothing; 2 usage error, or the archive cannot be opened or is not one.\n"
     "The walk keeps its own status: 1 when the library is not found.\n";
 
-// Which modes an option belongs to.
-struct ModeSet {
-  bool list = false, test = false, extract = false, print = false;
-  bool has(Mode mode) const {
-    return (mode == Mode::list && list) || (mode == Mode::test && test) || (mode == Mode::extract && extract) ||
-           (mode == Mode::print && print);
-  }
+// Everything the command line takes, modes and options alike.
+enum class Option : std::uint8_t {
+  list, test, extract, print, decode, update, remove,
+  verbose, json, noDecode, text, creationDates, directory, force, skipExisting, keep, lowerCase, quiet,
+  compress, slots, help, version,
 };
 
-enum class Flag : std::uint8_t { verbose, json, asStored, text, creationDates, force, keepFailed, lowerCase, directory };
+// The most slots a directory may have: its records, 4 slots each, stay
+// within the 16 bits of a slot count.
+constexpr std::uint32_t kMostSlots = 65532;
 
-struct OptionRule {
-  Flag flag;
-  char letter;  // 0: long form only
-  std::string_view longName;
-  ModeSet modes;
+constexpr unsigned modeBit(Mode mode) { return 1u << static_cast<unsigned>(mode); }
+
+constexpr unsigned kListing = modeBit(Mode::list);
+constexpr unsigned kTesting = modeBit(Mode::test);
+constexpr unsigned kExtracting = modeBit(Mode::extract);
+constexpr unsigned kPrinting = modeBit(Mode::print);
+constexpr unsigned kUpdating = modeBit(Mode::update);
+constexpr unsigned kRemoving = modeBit(Mode::remove);
+constexpr unsigned kAnyMode = ~0u;
+
+struct OptionSpec {
+  Option option;
+  char letter;            // 0: a long name only
+  std::string_view name;  // the long name, without "--"
+  bool takesValue;
+  Mode selects;           // a mode option's mode; Mode::none for the others
+  unsigned modes;         // the modes an option goes with (a bit per Mode)
 };
 
-constexpr std::array<OptionRule, 9> kOptions = {{
-    {Flag::verbose, 'v', "", {.list = true}},
-    {Flag::json, 0, "json", {.list = true, .test = true}},
-    {Flag::asStored, 'n', "", {.list = true, .extract = true, .print = true}},
-    {Flag::text, 'a', "", {.extract = true, .print = true}},
-    {Flag::creationDates, 'c', "", {.list = true, .extract = true}},
-    {Flag::force, 'f', "", {.extract = true}},
-    {Flag::keepFailed, 'k', "", {.extract = true}},
-    {Flag::lowerCase, 'L', "", {.extract = true}},
-    {Flag::directory, 'd', "", {.extract = true}},
+constexpr std::array<OptionSpec, 22> kOptions = {{
+    {Option::list, 'l', "list", false, Mode::list, kAnyMode},
+    {Option::test, 't', "test", false, Mode::test, kAnyMode},
+    {Option::extract, 'x', "extract", false, Mode::extract, kAnyMode},
+    {Option::print, 'p', "pipe", false, Mode::print, kAnyMode},
+    {Option::decode, 'D', "decode", false, Mode::walkDecode, kAnyMode},
+    {Option::update, 'u', "update", false, Mode::update, kAnyMode},
+    {Option::remove, 0, "delete", false, Mode::remove, kAnyMode},
+    {Option::verbose, 'v', "verbose", false, Mode::none, kListing},
+    {Option::json, 0, "json", false, Mode::none, kListing | kTesting},
+    {Option::noDecode, 'n', "no-decode", false, Mode::none, kListing | kExtracting | kPrinting},
+    {Option::text, 'a', "text", false, Mode::none, kExtracting | kPrinting},
+    {Option::creationDates, 'c', "creation-dates", false, Mode::none, kListing | kExtracting},
+    {Option::directory, 'd', "directory", true, Mode::none, kExtracting},
+    {Option::force, 'f', "force", false, Mode::none, kExtracting},
+    {Option::skipExisting, 's', "skip-existing", false, Mode::none, kExtracting},
+    {Option::keep, 'k', "keep", false, Mode::none, kExtracting},
+    {Option::lowerCase, 'L', "lower-case", false, Mode::none, kExtracting},
+    {Option::quiet, 'q', "quiet", false, Mode::none, kTesting | kExtracting | kPrinting | kUpdating | kRemoving},
+    {Option::compress, 'z', "compress", true, Mode::none, kUpdating},
+    {Option::slots, 0, "slots", true, Mode::none, kUpdating | kRemoving},
+    {Option::help, 'h', "help", false, Mode::none, kAnyMode},
+    {Option::version, 0, "version", false, Mode::none, kAnyMode},
 }};
 
-std::optional<Mode> modeLetter(char letter) {
-  switch (letter) {
-    case 'l': return Mode::list;
-    case 't': return Mode::test;
-    case 'x': return Mode::extract;
-    case 'p': return Mode::print;
-    case 'D': return Mode::walkDecode;
-    default: return std::nullopt;
+// No letter and no long name twice in the table.
+constexpr bool eachSpellingOnce() {
+  for (std::size_t i = 0; i < kOptions.size(); ++i) {
+    for (std::size_t j = i + 1; j < kOptions.size(); ++j) {
+      if (kOptions[i].letter != 0 && kOptions[i].letter == kOptions[j].letter) return false;
+      if (kOptions[i].name == kOptions[j].name) return false;
+    }
   }
+  return true;
+}
+static_assert(eachSpellingOnce(), "two options share a letter or a long name");
+
+const OptionSpec* findLetter(char letter) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.letter == letter) return &spec;
+  }
+  return nullptr;
+}
+
+const OptionSpec* findName(std::string_view name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+const OptionSpec& specOf(Option option) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.option == option) return spec;
+  }
+  return kOptions[0];
+}
+
+// "-x", or "--json" for an option without a letter.
+std::string spelling(const OptionSpec& spec) {
+  return spec.letter != 0 ? std::string("-") + spec.letter : "--" + std::string(spec.name);
 }
 
 std::string modeSpelling(Mode mode) {
-  switch (mode) {
-    case Mode::list: return "-l";
-    case Mode::test: return "-t";
-    case Mode::extract: return "-x";
-    case Mode::print: return "-p";
-    case Mode::walkDecode: return "-D";
-    default: return "";
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.selects == mode && mode != Mode::none) return spelling(spec);
   }
-}
-
-std::string optionSpelling(const OptionRule& rule) {
-  return rule.letter != 0 ? std::string("-") + rule.letter : "--" + std::string(rule.longName);
+  return "";
 }
 
 class Parser {
@@ -112,20 +176,23 @@ class Parser {
       result_.options.walkArguments.assign(arguments_.begin() + 1, arguments_.end());
       return outcome(ParseOutcome::run);
     }
-    std::size_t at = 0;
-    for (; at < arguments_.size(); ++at) {
-      const std::string& argument = arguments_[at];
+    for (at_ = 0; at_ < arguments_.size(); ++at_) {
+      const std::string& argument = arguments_[at_];
       if (argument == "--") {
-        ++at;
+        operands_.insert(operands_.end(), arguments_.begin() + static_cast<std::ptrdiff_t>(at_) + 1,
+                         arguments_.end());
         break;
       }
-      if (argument.size() < 2 || argument[0] != '-') break;  // "-" alone is an operand
-      bool ok = argument[1] == '-' ? longOption(argument.substr(2)) : shortOptions(argument, at);
+      if (argument.size() < 2 || argument[0] != '-') {  // "-" alone is an operand
+        operands_.push_back(argument);
+        continue;
+      }
+      bool ok = argument[1] == '-' ? longOption(argument.substr(2)) : shortOptions(argument);
       if (!ok) return result_;
     }
     if (help_) return outcome(ParseOutcome::help);
     if (version_) return outcome(ParseOutcome::version);
-    return finishOptions(at);
+    return finish();
   }
 
  private:
@@ -138,99 +205,134 @@ class Parser {
     result_.message = std::move(message);
     return false;
   }
+  // An unknown option after an operand may be a member whose name begins with "-".
+  bool unknown(const std::string& shown) {
+    std::string message = "unknown option " + shown;
+    if (!operands_.empty()) message += " (a member whose name begins with - goes after --)";
+    return fail(message);
+  }
+
+  bool longOption(const std::string& text) {
+    std::size_t equals = text.find('=');
+    std::string name = text.substr(0, equals);
+    const OptionSpec* spec = findName(name);
+    if (spec == nullptr) return unknown("--" + name);
+    if (!spec->takesValue) {
+      if (equals != std::string::npos) return fail("--" + name + " takes no value");
+      return take(*spec, "");
+    }
+    if (equals != std::string::npos) return take(*spec, text.substr(equals + 1));
+    if (at_ + 1 >= arguments_.size()) return fail("--" + name + " needs a value");
+    return take(*spec, arguments_[++at_]);
+  }
+
+  // A group such as -xfd DIR: every letter is an option; one that takes a
+  // value takes the rest of the group, or the next argument when the group
+  // ends with it.
+  bool shortOptions(const std::string& group) {
+    for (std::size_t i = 1; i < group.size(); ++i) {
+      const OptionSpec* spec = findLetter(group[i]);
+      if (spec == nullptr) return unknown(std::string("-") + group[i]);
+      if (!spec->takesValue) {
+        if (!take(*spec, "")) return false;
+        continue;
+      }
+      std::string value = group.substr(i + 1);
+      if (!value.empty() && value[0] == '=')
+        return fail(spelling(*spec) + "=" + value.substr(1) + ": write " + spelling(*spec) + " " + value.substr(1) +
+                    " or --" + std::string(spec->name) + "=" + value.substr(1));
+      if (value.empty()) {
+        if (at_ + 1 >= arguments_.size())
+          return fail(spelling(*spec) + (spec->option == Option::directory ? " needs a directory" : " needs a value"));
+        value = arguments_[++at_];
+      }
+      return take(*spec, value);
+    }
+    return true;
+  }
+
+  bool take(const OptionSpec& spec, const std::string& value) {
+    if (spec.selects != Mode::none) return setMode(spec.selects);
+    given_.push_back(&spec);
+    ScriptOptions& options = result_.options;
+    switch (spec.option) {
+      case Option::verbose: options.verbose = true; break;
+      case Option::json: options.json = true; break;
+      case Option::noDecode: options.asStored = true; break;
+      case Option::text:
+        options.text = options.text == TextConversion::none ? TextConversion::textMembers : TextConversion::allMembers;
+        break;
+      case Option::creationDates: options.creationDates = true; break;
+      case Option::force: options.force = true; break;
+      case Option::skipExisting: options.skipExisting = true; break;
+      case Option::keep: options.keepFailed = true; break;
+      case Option::lowerCase: options.lowerCase = true; break;
+      case Option::quiet: options.quiet = true; break;
+      case Option::directory:
+        if (value.empty()) return fail(spelling(spec) + " needs a directory");
+        options.directory = value;
+        break;
+      case Option::compress:
+        if (value == "squeeze") options.compression = Compression::squeeze;
+        else if (value == "crunch") options.compression = Compression::crunch;
+        else if (value == "crlzh") options.compression = Compression::crlzh;
+        else return fail(spelling(spec) + " takes squeeze, crunch or crlzh, not '" + value + "'");
+        break;
+      case Option::slots: {
+        char* end = nullptr;
+        unsigned long slots = value.empty() ? 0 : std::strtoul(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || slots == 0 || slots > kMostSlots || value[0] == '-')
+          return fail("--slots takes a number of slots from 1 to " + std::to_string(kMostSlots));
+        options.slots = static_cast<std::uint32_t>(slots);
+        break;
+      }
+      case Option::help: help_ = true; break;
+      case Option::version: version_ = true; break;
+      case Option::list:
+      case Option::test:
+      case Option::extract:
+      case Option::print:
+      case Option::decode:
+      case Option::update:
+      case Option::remove: break;  // modes: set above
+    }
+    return true;
+  }
 
   bool setMode(Mode mode) {
     Mode& current = result_.options.mode;
     if (current != Mode::none && current != mode)
-      return fail("only one of -l, -t, -x, -p and -D may be given");
+      return fail("only one of -l, -t, -x, -p, -u, --delete and -D may be given");
     current = mode;
     return true;
   }
 
-  bool longOption(const std::string& name) {
-    if (name == "help") return help_ = true;
-    if (name == "version") return version_ = true;
-    if (name == "decode") return setMode(Mode::walkDecode);
-    for (const OptionRule& rule : kOptions) {
-      if (!rule.longName.empty() && rule.longName == name) return take(rule, "");
-    }
-    return fail("unknown option --" + name);
-  }
-
-  // A group such as -xfd DIR: every letter is an option; -d takes the rest
-  // of the group, or the next argument when the group ends with it.
-  bool shortOptions(const std::string& group, std::size_t& at) {
-    for (std::size_t i = 1; i < group.size(); ++i) {
-      char letter = group[i];
-      if (letter == 'h') {
-        help_ = true;
-        continue;
-      }
-      if (std::optional<Mode> mode = modeLetter(letter)) {
-        if (!setMode(*mode)) return false;
-        continue;
-      }
-      const OptionRule* rule = findLetter(letter);
-      if (rule == nullptr) return fail(std::string("unknown option -") + letter);
-      if (rule->flag != Flag::directory) {
-        if (!take(*rule, "")) return false;
-        continue;
-      }
-      std::string value = group.substr(i + 1);
-      if (value.empty()) {
-        if (at + 1 >= arguments_.size()) return fail("-d needs a directory");
-        value = arguments_[++at];
-      }
-      return take(*rule, value);
-    }
-    return true;
-  }
-
-  static const OptionRule* findLetter(char letter) {
-    for (const OptionRule& rule : kOptions) {
-      if (rule.letter == letter) return &rule;
-    }
-    return nullptr;
-  }
-
-  bool take(const OptionRule& rule, const std::string& value) {
-    given_.push_back(&rule);
-    ScriptOptions& options = result_.options;
-    switch (rule.flag) {
-      case Flag::verbose: options.verbose = true; break;
-      case Flag::json: options.json = true; break;
-      case Flag::asStored: options.asStored = true; break;
-      case Flag::text: options.text = true; break;
-      case Flag::creationDates: options.creationDates = true; break;
-      case Flag::force: options.force = true; break;
-      case Flag::keepFailed: options.keepFailed = true; break;
-      case Flag::lowerCase: options.lowerCase = true; break;
-      case Flag::directory:
-        if (value.empty()) return fail("-d needs a directory");
-        options.directory = value;
-        break;
-    }
-    return true;
-  }
-
-  ParsedCommand finishOptions(std::size_t at) {
+  ParsedCommand finish() {
     ScriptOptions& options = result_.options;
     if (options.mode == Mode::none) {
-      fail("no mode given: one of -l, -t, -x, -p or -D");
+      fail("no mode given: one of -l, -t, -x, -p, -u, --delete or -D");
       return result_;
     }
-    for (const OptionRule* rule : given_) {
-      if (!rule->modes.has(options.mode)) {
-        fail(optionSpelling(*rule) + " does not go with " + modeSpelling(options.mode));
+    for (const OptionSpec* spec : given_) {
+      if ((spec->modes & modeBit(options.mode)) == 0) {
+        fail(spelling(*spec) + " does not go with " + modeSpelling(options.mode));
         return result_;
       }
     }
-    if (at >= arguments_.size()) {
+    if (options.force && options.skipExisting) {
+      fail(spelling(specOf(Option::force)) + " and " + spelling(specOf(Option::skipExisting)) + " do not go together");
+      return result_;
+    }
+    if (operands_.empty()) {
       fail("no library given");
       return result_;
     }
-    options.library = arguments_[at];
-    options.members.assign(arguments_.begin() + static_cast<std::ptrdiff_t>(at) + 1, arguments_.end());
+    if ((options.mode == Mode::update || options.mode == Mode::remove) && operands_.size() < 2) {
+      fail(modeSpelling(options.mode) + (options.mode == Mode::update ? " needs the files to add" : " needs the members to take out"));
+      return result_;
+    }
+    options.library = operands_.front();
+    options.members.assign(operands_.begin() + 1, operands_.end());
     if (options.mode == Mode::walkDecode) {
       if (!options.members.empty()) {
         fail("-D takes one library and no members");
@@ -242,8 +344,10 @@ class Parser {
   }
 
   const std::vector<std::string>& arguments_;
+  std::size_t at_ = 0;  // the argument being read
   ParsedCommand result_;
-  std::vector<const OptionRule*> given_;
+  std::vector<std::string> operands_;
+  std::vector<const OptionSpec*> given_;
   bool help_ = false;
   bool version_ = false;
 };

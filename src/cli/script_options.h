@@ -1,7 +1,10 @@
 // The command line for scripts: which mode, which options, which library
-// and members. Options are read only while arguments begin with "-"; the
-// first operand or "--" ends them, so a member named "-READ.1ST" is an
-// operand wherever it stands after the library.
+// and members. A script command begins with "-"; its options may then stand
+// anywhere on the line, as getopt_long takes them, up to "--", after which
+// everything is an operand (a member named "-READ.1ST" goes there). The
+// first operand is the library, the rest are member patterns. Modes and
+// options are one table (script_options.cpp), so that two wanting the same
+// letter or name cannot both be in it.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +18,22 @@ enum class Mode : std::uint8_t {
   none,
   walk,        // "--" first: the interactive walk of the operand
   walkDecode,  // -D / --decode: the walk, decoding every method
-  list,        // -l
-  test,        // -t
-  extract,     // -x
-  print,       // -p
+  list,        // -l / --list
+  test,        // -t / --test
+  extract,     // -x / --extract
+  print,       // -p / --pipe
+  update,      // -u / --update: add files to a library, or make one
+  remove,      // --delete: take members out of a library
+};
+
+// How -u stores each file.
+enum class Compression : std::uint8_t { none, squeeze, crunch, crlzh };
+
+// How -a treats a member's text.
+enum class TextConversion : std::uint8_t {
+  none,
+  textMembers,  // -a: members whose bytes look like text
+  allMembers,   // -aa: every member
 };
 
 struct ScriptOptions {
@@ -26,14 +41,18 @@ struct ScriptOptions {
   bool verbose = false;         // -v
   bool json = false;            // --json
   bool asStored = false;        // -n: no decoding, directory names
-  bool text = false;            // -a: end at 0x1A, CR LF to LF
+  TextConversion text = TextConversion::none;  // -a, -aa: end at 0x1A, CR LF to LF, bit 7 cleared
   bool creationDates = false;   // -c
-  bool force = false;           // -f: replace existing files
+  bool force = false;           // -f: replace files that existed before the run
   bool keepFailed = false;      // -k: keep what a failing member gave
   bool lowerCase = false;       // -L
+  bool quiet = false;           // -q: nothing but errors
+  bool skipExisting = false;    // -s: leave existing files alone, and say so only in the summary
   std::string directory = ".";  // -d DIR
+  std::uint32_t slots = 0;      // --slots N: the directory's slots (0: as few as the members need)
+  Compression compression = Compression::none;  // -z METHOD
   std::string library;
-  std::vector<std::string> members;  // glob patterns; none = every member
+  std::vector<std::string> members;        // glob patterns (-u: the files to add); none = every member
   std::vector<std::string> walkArguments;  // walk and walkDecode: what the walk is given
 };
 

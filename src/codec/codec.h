@@ -13,6 +13,11 @@ namespace zobrix::codec {
 
 enum class Method : std::uint8_t { stored, squeezed, crunched1, crunched2, crlzh1, crlzh2 };
 
+// How much of a stored name a header keeps: far more than any real name,
+// and what the walk accepts for one file name. A name that runs past it is
+// not known whole, and no file is made of it.
+constexpr std::size_t kNameBytesKept = 4096;
+
 // The words the fixtures' manifests use: "stored", "squeezed", "crunched-1",
 // "crunched-2", "crlzh-1", "crlzh-2".
 constexpr std::string_view methodName(Method method) {
@@ -33,16 +38,19 @@ enum class Ending : std::uint8_t {
   checksumBad,        // the end code came, and the checksum does not agree
   endsEarly,          // the data ran out before the end code or its checksum
   corrupt,            // a code outside the table, a tree that cannot be built
+  treeTooLarge,       // squeezed: the header counts more nodes than a tree holds
 };
 
-// "ok", "ok-checksum-variant", "checksum-bad", "ends-early", "corrupt".
+// "ok", "ok-checksum-variant", "checksum-bad", "ends-early", "corrupt" (a
+// tree too large is corrupt data too).
 constexpr std::string_view endingName(Ending ending) {
   switch (ending) {
     case Ending::ok: return "ok";
     case Ending::okChecksumVariant: return "ok-checksum-variant";
     case Ending::checksumBad: return "checksum-bad";
     case Ending::endsEarly: return "ends-early";
-    case Ending::corrupt: return "corrupt";
+    case Ending::corrupt:
+    case Ending::treeTooLarge: return "corrupt";
   }
   return "corrupt";
 }

@@ -60,6 +60,8 @@ void CrlzhTree::moveFromLowest(const TopWalk& top, std::uint32_t moving) {
   climbFrom<false>(lowest < kTopBits ? top.place[lowest] : deeper_[lowest]);
 }
 
+void CrlzhTree::moveAndClimb(int node) { climbFrom<false>(up[raise<false>(node)]); }
+
 template <bool Scan>
 void CrlzhTree::climbFrom(int node) {
   for (;;) {

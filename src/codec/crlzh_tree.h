@@ -12,16 +12,17 @@
 // tree is built afresh before the next symbol is counted.
 //
 // The exact places matter: an encoder and a decoder agree on a code only if
-// they move the same nodes to the same places. Three ways of counting give
+// they move the same nodes to the same places. Four ways of counting give
 // the same tree (the tests hold them to it):
 //  * updateByScan() climbs from the leaf parent by parent and finds where a
 //    node goes by a scan, one node at a time, which can take hundreds of
 //    steps where many counts are equal (as they all are at the start);
 //  * updateBySearch() climbs the same way, but looks at the next few counts
 //    at once and then halves the rest;
-//  * walkAndCount() decodes the symbol and counts it along the places its
-//    walk from the root passed, going back to the climb only from the first
-//    node that moves.
+//  * updateAlongPath(), given the places from the root to the leaf, climbs
+//    along them until a node moves, and from there as updateBySearch does;
+//  * walkAndCount() decodes the symbol and counts it on the way down, going
+//    back to the climb only from the lowest node that moves.
 #pragma once
 
 #include <array>
@@ -35,6 +36,14 @@ constexpr int kCrlzhFirstLengthSymbol = 257;
 constexpr int kCrlzhNodes = 2 * kCrlzhSymbols - 1;
 constexpr int kCrlzhRoot = kCrlzhNodes - 1;
 constexpr std::uint16_t kCrlzhRebuildCount = 0x8000;
+
+// The places a walk from the root passed on its way to a symbol's leaf,
+// from the root's child down to the leaf, with the symbol found there.
+struct CrlzhPath {
+  std::array<std::uint16_t, kCrlzhSymbols> place{};  // a path holds at most every inner node and a leaf
+  int length = 0;
+  int symbol = 0;
+};
 
 // The longest code the tree can give. The tree is always a Huffman tree of
 // its counts (they stay in order, siblings side by side), and every leaf
@@ -93,6 +102,23 @@ struct CrlzhTree {
   // Counts one more of the symbol (rebuilding first when the root is full).
   void updateByScan(int symbol);
   void updateBySearch(int symbol);
+  void updateAlongPath(const CrlzhPath& path) {
+    if (count[kCrlzhRoot] == kCrlzhRebuildCount) {
+      updateBySearch(path.symbol);
+      return;
+    }
+    // Until a node moves, the next node up is the next place of the path.
+    for (int level = path.length; level-- > 0;) {
+      const int node = path.place[level];
+      const auto raised = static_cast<std::uint16_t>(count[node] + 1);
+      if (raised > count[node + 1]) {
+        moveAndClimb(node);
+        return;
+      }
+      count[node] = raised;
+    }
+    ++count[kCrlzhRoot];
+  }
 
   // A symbol and the length of its code.
   struct Decoded {
@@ -162,6 +188,8 @@ struct CrlzhTree {
 
   template <bool Scan>
   void climbFrom(int node);
+  // Counts the node that must now move, and those above where it goes.
+  [[gnu::noinline]] void moveAndClimb(int node);
   // Adds one to the node's count and moves it past the nodes it now
   // outnumbers; returns its place.
   template <bool Scan>

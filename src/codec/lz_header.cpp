@@ -1,5 +1,7 @@
 #include "codec/lz_header.h"
 
+#include <algorithm>
+
 namespace zobrix::codec {
 namespace {
 
@@ -16,6 +18,14 @@ Method LzHeader::method() const {
   if (generation == kFirstGeneration) return crunched ? Method::crunched1 : Method::crlzh1;
   if (generation == kSecondGeneration) return crunched ? Method::crunched2 : Method::crlzh2;
   return Method::stored;
+}
+
+bool LzHeader::nameKnownWhole() const {
+  if (fieldLength <= keptLength) return true;
+  std::array<std::uint8_t, kNameFieldKept + 1> longer{};
+  std::copy(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(keptLength), longer.begin());
+  longer[keptLength] = 'X';
+  return parseNameField({longer.data(), keptLength + 1}).name == nameField().name;
 }
 
 LzHeaderParser::Step LzHeaderParser::feed(std::uint8_t byte) {

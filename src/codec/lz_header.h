@@ -7,7 +7,9 @@
 // means a checksum follows the data.
 //
 // Only the first kNameFieldKept bytes of the name field are kept; the rest
-// are still read, up to the zero byte, so a huge field costs no memory.
+// are still read, up to the zero byte, so a huge field costs no memory. A
+// field longer than that may still give its whole name: the name ends
+// before the comment and any stamp.
 //
 // LzHeaderParser takes the bytes one at a time and says what each was, for
 // a caller that shows the name as it is read; readLzHeader drives it from
@@ -25,7 +27,7 @@
 
 namespace zobrix::codec {
 
-constexpr std::size_t kNameFieldKept = 256;
+constexpr std::size_t kNameFieldKept = kNameBytesKept;
 constexpr std::size_t kInfoBytes = 4;
 
 struct LzHeader {
@@ -40,6 +42,9 @@ struct LzHeader {
 
   std::span<const std::uint8_t> nameBytes() const { return {kept.data(), keptLength}; }
   NameField nameField() const { return parseNameField(nameBytes()); }
+  // Whether the kept bytes hold the whole name: they do unless the field
+  // runs on past them and one more byte would still change the name.
+  bool nameKnownWhole() const;
   // crunched1/crunched2 or crlzh1/crlzh2; stored for any other revision.
   Method method() const;
   bool checksumPresent() const { return errorDetection == 0; }

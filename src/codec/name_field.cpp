@@ -56,4 +56,15 @@ std::string commentOf(std::span<const std::uint8_t> field) {
 
 NameField parseNameField(std::span<const std::uint8_t> field) { return {nameOf(field), commentOf(field)}; }
 
+NameField splitStoredName(std::span<const std::uint8_t> stored) {
+  std::string name;
+  for (std::uint8_t byte : stored) {
+    char c = plain(byte);
+    if (c == '\0' || c == kCommentOpen) break;
+    name += c;
+  }
+  trimEnd(name);
+  return {name, commentOf(stored)};
+}
+
 }  // namespace zobrix::codec

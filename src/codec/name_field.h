@@ -27,4 +27,10 @@ struct NameField {
 // all the same).
 NameField parseNameField(std::span<const std::uint8_t> field);
 
+// A squeezed member's stored name: the name is everything before the first
+// '[' (a path and all: the squeezed header has no stamp area and no rule of
+// three characters after the dot), blanks at its end dropped; the comment
+// is found as in the name field above.
+NameField splitStoredName(std::span<const std::uint8_t> stored);
+
 }  // namespace zobrix::codec

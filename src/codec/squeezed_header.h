@@ -25,7 +25,7 @@
 
 namespace zobrix::codec {
 
-constexpr std::size_t kStoredNameKept = 256;
+constexpr std::size_t kStoredNameKept = kNameBytesKept;
 
 struct SqueezedHeader {
   std::uint16_t checksum = 0;                          // sum of the decoded bytes, modulo 65,536

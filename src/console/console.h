@@ -15,6 +15,9 @@ class Console {
   explicit Console(DosServices& dos) : services_(dos.consoleServices()) {}
 
   void putChar(std::uint8_t character) { services_.characterOutput(ascii::sevenBit(character)); }
+  // putChar of a byte of a name on the member line, which a terminal shows
+  // in caret notation when it is a control byte.
+  void putNameChar(std::uint8_t character) { services_.nameOutput(ascii::sevenBit(character)); }
   // putChar of each byte in turn.
   void putRun(const std::uint8_t* characters, std::size_t count);
   void newLine();

@@ -11,6 +11,7 @@
 
 #include "cli/script_command.h"
 #include "platform/posix_dos.h"
+#include "platform/process_start.h"
 
 namespace zobrix {
 
@@ -34,9 +35,17 @@ int runWalk(const std::vector<std::string>& arguments, MenuBlock menu, WalkOptio
 }  // namespace
 
 int runMain(int argc, char** argv, MenuBlock menu) {
+  openClosedStandardDescriptors();
+  ignoreFileSizeSignal();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (arguments.empty() || arguments.front().empty() || arguments.front()[0] != '-')
-    return runWalk(arguments, menu, {});
+  if (arguments.empty()) {
+    // The usage text is the walk's, unchanged; a person at a terminal is
+    // also told where the script modes are described.
+    int status = runWalk(arguments, menu, {});
+    if (isatty(STDERR_FILENO)) std::cerr << "Try 'zobrix --help' for listing, testing and extracting.\n";
+    return status;
+  }
+  if (arguments.front().empty() || arguments.front()[0] != '-') return runWalk(arguments, menu, {});
 
   cli::ParsedCommand command = cli::parseScriptCommand(arguments);
   if (command.outcome == cli::ParseOutcome::run) {

@@ -61,6 +61,13 @@ void runMemberCommand(Program& program, const MemberCommand& command) {
   if (command.presentsAgain) presentAgain(program);
 }
 
+// A read of the directory failed (after a member's data overwrote it, or
+// where a long directory's next part is read): nothing is left to walk.
+[[noreturn]] void endOnLostDirectory(Program& program) {
+  program.console.putText(kLibraryReadFailed);
+  exitProgram(program, kExitDirectoryLost);
+}
+
 void startPass(Program& program) {
   const LibraryDirectory& directory = program.library.directory;
   WalkState& walk = program.walk;
@@ -94,6 +101,7 @@ void memberCycle(Program& program) {
     startPass(program);
     for (;;) {
       DirectoryEntry entry = directoryEntry(program.library, walk.currentEntry);
+      if (program.library.directory.imageLost) endOnLostDirectory(program);
       if (entry.status == kEntryActive) {
         ++walk.memberNumber;
         walk.presentedAny = true;
@@ -119,9 +127,9 @@ void presentMember(Program& program, const DirectoryEntry& entry) {
   console.putCount(program.walk.memberNumber);
   console.putChar('.');
   console.putChar(' ');
-  for (std::uint8_t byte : entry.name) console.putChar(byte);
+  for (std::uint8_t byte : entry.name) console.putNameChar(byte);
   console.putChar('.');
-  for (std::uint8_t byte : entry.extension) console.putChar(byte);
+  for (std::uint8_t byte : entry.extension) console.putNameChar(byte);
 
   console.putCount(static_cast<std::uint16_t>((entry.length + 7u) / 8u));
   console.putText("k    > <");

@@ -10,6 +10,7 @@
 #include "library/library.h"
 #include "member/member_commands.h"
 #include "platform/dos_services.h"
+#include "platform/exit_status.h"
 
 namespace zobrix {
 
@@ -76,6 +77,7 @@ void presentAgain(Program& program);
 // Exit statuses.
 constexpr int kExitNormal = 0;
 constexpr int kExitNoLibrary = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitDirectoryLost = 1;  // the directory could not be read again
+// kExitUsage, after the usage text, is platform/exit_status.h's, as the command line's.
 
 }  // namespace zobrix

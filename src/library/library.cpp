@@ -5,6 +5,8 @@
 
 namespace zobrix {
 
+const char kLibraryReadFailed[] = "Error reading library file";
+
 namespace {
 
 constexpr std::uint16_t kFirstReadRecords = 32;
@@ -20,6 +22,7 @@ BlockStatus loadWindow(Library& library, std::uint16_t start) {
   directory.windowStart = start;
   library.fcb.randomRecord = start;
   BlockStatus status = library.reader.readBlock(records);
+  directory.imageLost = status == BlockStatus::failed;
   std::size_t held = library.reader.bytesHeld() / kEntrySize * kEntrySize;
   // Entry 0 is the directory's own: what of it the file holds, zero-padded.
   if (start == 0) held = std::max(held, kEntrySize);
@@ -46,11 +49,11 @@ void printSummary(const Library& library, Console& console) {
 
 void countActiveEntries(Library& library) {
   LibraryDirectory& directory = library.directory;
+  SlotCount count;
   for (std::uint32_t index = 1; index < directory.slotCount; ++index) {
-    std::uint8_t status = directoryEntry(library, static_cast<std::uint16_t>(index)).status;
-    if (status == kEntryNeverUsed) break;
-    if (status == kEntryActive) ++directory.usedSlots;
+    if (!count.add(directoryEntry(library, static_cast<std::uint16_t>(index)).status)) break;
   }
+  directory.usedSlots = static_cast<std::uint16_t>(count.used());
 }
 
 }  // namespace

@@ -21,7 +21,12 @@ struct LibraryDirectory {
   std::uint16_t directoryRecords = 32;  // records asked for at a directory read
   std::uint16_t usedSlots = 1;          // entry 0 and the active entries counted
   std::uint16_t windowStart = 0;        // first directory record in the InputBuffer
+  bool imageLost = false;               // the last read of the directory failed: the image holds no entries
 };
+
+// What a read of the library that fails says, during a copy or when the
+// directory cannot be read again.
+extern const char kLibraryReadFailed[];
 
 struct Library {
   Library(FileServices& files, MemberEnding& ending) : files(files), reader(files, fcb, buffer, ending) {}
@@ -47,7 +52,8 @@ struct LibrarySearch {
 
 // Finds the library and opens it.
 LibrarySearch findLibrary(Library& library);
-// Brings the directory image back after a member operation.
+// Brings the directory image back after a member operation. A read that
+// fails leaves LibraryDirectory::imageLost set, for the walk to end on.
 void rereadDirectory(Library& library);
 // Entry i of the directory (entry 0 is the directory's own).
 DirectoryEntry directoryEntry(Library& library, std::uint16_t index);

@@ -61,6 +61,7 @@ template <class Destination>
       }
       break;
     case codec::Ending::corrupt:
+    case codec::Ending::treeTooLarge:  // squeezed data only
       commands.console.putText("Bad crunched data");
       break;
     case codec::Ending::endsEarly:  // never seen: the reader ends the operation first
@@ -99,10 +100,11 @@ template <class Destination>
 }
 
 // A member with the crunched or CrLZH marks whose header names no known
-// generation takes the stored road. Its header may have run past the fill
-// it began in, and the reader can hand out again only the last two bytes
-// of a fill, so the member is started afresh and its marks read once more,
-// for the stored road to step back over as it always does.
+// generation, or is cut short, takes the stored road. Its header may have
+// run past the fill it began in, and the reader can hand out again only
+// the last two bytes of a fill, so the member is started afresh and its
+// marks read once more, for the stored road to step back over as it
+// always does.
 [[noreturn]] void restartAsStored(MemberCommands& commands, const DirectoryEntry& entry) {
   MemberReader& reader = commands.library.reader;
   reader.startMember(entry);
@@ -144,7 +146,7 @@ void startDecodedOutput(MemberCommands& commands) {
   outputName.startStoredName();
   header.readStoredName([&](std::uint8_t byte) {
     outputName.appendStored(byte);
-    console.putChar(byte);
+    console.putNameChar(byte);
   });
   startDecodedOutput(commands);
 
@@ -166,18 +168,35 @@ bool nameCutShort(const codec::LzHeader& header, const std::string& name) {
   return codec::parseNameField(longer).name != name;
 }
 
+// The member's bytes as a Source that reports the end of the member's data
+// (or of the library file) instead of ending the operation there, as the
+// reader does: a header that runs past the member is no header at all.
+struct HeaderSource {
+  MemberReader& reader;
+
+  bool nextByte(std::uint8_t& byte) {
+    std::size_t count = 0;
+    reader.buffered(count);  // what the current fill has left
+    if (count == 0 && (reader.recordsLeft() == 0 || reader.nextChunk() != BlockStatus::read)) return false;
+    byte = reader.getByte();
+    return true;
+  }
+};
+
 // The crunched and CrLZH road, from the field after the marks. Nothing is
 // shown before the whole header is read, since a revision that names no
-// known generation makes the member one to handle as stored. The name is
-// the decoded one (bit 7 cleared, up to its end), shown whole; the file is
-// made under its last component, as for a squeezed member's stored name.
+// known generation, or a header that the member's data ends inside, makes
+// the member one to handle as stored. The name is the decoded one (bit 7
+// cleared, up to its end), shown whole; the file is made under its last
+// component, as for a squeezed member's stored name.
 [[noreturn]] void uncrunch(MemberCommands& commands, const DirectoryEntry& entry, codec::Family family) {
   Console& console = commands.console;
   OutputName& outputName = commands.outputName;
-  MemberSource source{commands.library.reader};
+  HeaderSource source{commands.library.reader};
   codec::LzHeader header;
-  codec::readLzHeader(family, source, header);  // the reader ends the operation if the data ends
-  if (header.method() == codec::Method::stored) restartAsStored(commands, entry);
+  if (codec::readLzHeader(family, source, header) == codec::HeaderRead::endsEarly ||
+      header.method() == codec::Method::stored)
+    restartAsStored(commands, entry);
 
   const std::string name = header.nameField().name;
   console.putText("  uncrunching -> ");
@@ -185,7 +204,7 @@ bool nameCutShort(const codec::LzHeader& header, const std::string& name) {
   for (char c : name) {
     const auto byte = static_cast<std::uint8_t>(c);
     outputName.appendStored(byte);
-    console.putChar(byte);
+    console.putNameChar(byte);
   }
   if (nameCutShort(header, name)) outputName.tooLong = true;
   startDecodedOutput(commands);

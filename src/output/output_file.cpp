@@ -1,5 +1,7 @@
 #include "output/output_file.h"
 
+#include "library/library.h"
+
 namespace zobrix {
 
 namespace {
@@ -49,7 +51,7 @@ void OutputFile::copyRecords(MemberReader& reader, const OutputName& name) {
     if (reader.recordsLeft() == 0) break;
     BlockStatus status = reader.nextChunk();
     if (status == BlockStatus::endOfFile) break;
-    if (status == BlockStatus::failed) fail("Error reading library file");
+    if (status == BlockStatus::failed) fail(kLibraryReadFailed);
   }
   console_.putText(kDone);
   ending_.endMember();

@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "library/directory_entry.h"
+#include "platform/ascii.h"
 
 namespace zobrix {
 
@@ -36,14 +37,18 @@ struct OutputName {
 
   // A name stored in a squeezed member comes from the file, so it must not
   // steer the path: only its last component names the file, and every
-  // "/", "\" or ":" starts that component afresh.
+  // "/", "\" or ":" starts that component afresh. A stored name longer
+  // than kCapacity as a whole is refused, as the command line refuses it,
+  // even when its last component would fit.
   void startStoredName() {
     length = 0;
+    storedLength_ = 0;
     tooLong = false;
   }
   void appendStored(std::uint8_t byte) {
-    if (byte == '/' || byte == '\\' || byte == ':') {
-      startStoredName();
+    if (++storedLength_ > kCapacity) tooLong = true;
+    if (ascii::isPathSeparator(byte)) {
+      length = 0;
     } else if (byte != 0) {
       if (length < kCapacity) name[length++] = byte;
       else tooLong = true;
@@ -57,6 +62,9 @@ struct OutputName {
   }
   // The drive the file goes to: 0 for the current drive, 1 for A, ...
   std::uint8_t drive() const { return prefix[0] == ' ' ? 0 : static_cast<std::uint8_t>(prefix[0] - 'A' + 1); }
+
+ private:
+  std::size_t storedLength_ = 0;  // bytes of the stored name so far, separators included
 };
 
 }  // namespace zobrix

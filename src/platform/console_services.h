@@ -11,6 +11,11 @@ class ConsoleServices {
   virtual ~ConsoleServices() = default;
 
   virtual void characterOutput(std::uint8_t character) = 0;  // 02h
+  // 02h for a byte of a name on the member line. A console that shows
+  // control bytes in caret notation shows every one of a name so (^G, ^M),
+  // so that a name cannot ring, or write its line over; elsewhere the bytes
+  // go out as they are, as member text does.
+  virtual void nameOutput(std::uint8_t character) { characterOutput(character); }
   // 02h for each of the bytes in turn; a system may do it in one go.
   virtual void characterOutputRun(const std::uint8_t* characters, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) characterOutput(characters[i]);

@@ -39,7 +39,7 @@ void PosixConsole::writeTranslated(const std::uint8_t* data, std::size_t count) 
     if (translation_.caretControls &&
         (byte == ascii::kEscape || byte == ascii::kShiftOut || byte == ascii::kShiftIn)) {
       out += '^';
-      out += static_cast<char>(byte + ascii::kCaretOffset);
+      out += static_cast<char>(ascii::caretLetter(byte));
     } else if (translation_.utf8 && byte >= 0x80) {
       out += cp437ToUtf8(byte);
     } else {
@@ -62,6 +62,15 @@ void PosixConsole::writeAll(const std::uint8_t* data, std::size_t count) {
     data += done;
     count -= static_cast<std::size_t>(done);
   }
+}
+
+void PosixConsole::nameOutput(std::uint8_t character) {
+  if (!translation_.caretControls || !ascii::isControl(character)) {
+    characterOutput(character);
+    return;
+  }
+  characterOutput('^');
+  characterOutput(ascii::caretLetter(character));
 }
 
 void PosixConsole::discardOutput() {

@@ -12,7 +12,7 @@ namespace zobrix {
 
 // How console bytes reach a terminal; decided once at start.
 struct ConsoleTranslation {
-  bool caretControls = false;  // show ESC, SO and SI as ^[, ^N, ^O
+  bool caretControls = false;  // show ESC, SO and SI as ^[, ^N, ^O, and every control byte of a name
   bool utf8 = false;           // spell code page 437 bytes in UTF-8
 };
 
@@ -20,6 +20,7 @@ class PosixConsole final : public BufferedConsole, private ConsoleDevice {
  public:
   PosixConsole(BreakNotice& breaks, ConsoleTranslation translation);
 
+  void nameOutput(std::uint8_t character) override;
   std::uint8_t directInput() override;
   void flushKeyboard() override;
   // On a terminal, what it holds but has not shown is dropped as well.

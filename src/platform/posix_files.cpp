@@ -35,6 +35,17 @@ bool endsWithLbr(const std::string& name) {
   return name.size() >= 4 && ascii::upper(std::string_view(name).substr(name.size() - 4)) == ".LBR";
 }
 
+// The file a name beyond 8.3 stands for: itself when it ends in .LBR in
+// any case, else the name with .lbr, or with .LBR, added; "" for none.
+std::string longLibraryName(const std::string& directory, const std::string& longName) {
+  if (endsWithLbr(longName)) return isRegularFile(joinPath(directory, longName)) ? longName : std::string();
+  for (const char* extension : {".lbr", ".LBR"}) {
+    std::string name = longName + extension;
+    if (isRegularFile(joinPath(directory, name))) return name;
+  }
+  return {};
+}
+
 }  // namespace
 
 DriveMap drivesFromEnvironment() {
@@ -87,8 +98,7 @@ bool PosixFiles::searchFirst(Fcb& fcb) {
     std::copy(bestFields->begin(), bestFields->begin() + 8, fcb.name.begin());
     std::copy(bestFields->begin() + 8, bestFields->end(), fcb.extension.begin());
   } else if (!fcb.longName.empty()) {
-    std::string name = endsWithLbr(fcb.longName) ? fcb.longName : fcb.longName + ".lbr";
-    if (isRegularFile(joinPath(directory, name))) best = name;
+    best = longLibraryName(directory, fcb.longName);
   }
   if (best.empty()) return false;
 
@@ -105,9 +115,7 @@ OpenResult PosixFiles::open(Fcb& fcb) {
   if (fd < 0) return OpenResult{errno};
   struct stat status {};
   if (::fstat(fd, &status) == 0) {
-    libraryDevice_ = status.st_dev;
-    libraryInode_ = status.st_ino;
-    libraryOpen_ = true;
+    library_ = FileIdentity::of(status);
   }
   fcb.handle = fd;
   return OpenResult{};
@@ -150,16 +158,18 @@ std::optional<Handle> PosixFiles::create(std::uint8_t drive, std::string_view na
 
   // The library itself, under whatever name it is reached, is refused
   // before anything opens it for writing, and checked again once opened.
-  auto isLibrary = [this](const struct stat& status) {
-    return libraryOpen_ && status.st_dev == libraryDevice_ && status.st_ino == libraryInode_;
-  };
+  auto isLibrary = [this](const struct stat& status) { return library_.is(status); };
   struct stat status {};
-  if (::stat(path.c_str(), &status) == 0 && isLibrary(status)) return std::nullopt;
-  // Opened without truncating, so that the second check comes before any
-  // harm; O_NONBLOCK keeps a FIFO without a reader from hanging the program.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (::lstat(path.c_str(), &status) == 0 && isLibrary(status)) return std::nullopt;
+  // A symbolic link at the name is not followed (O_NOFOLLOW): whoever put
+  // it there would choose where the member goes, and a dangling one would
+  // make its target. A folder cannot be opened for writing. A FIFO or a
+  // device the user put there is written to. Opened without truncating, so
+  // that the second check comes before any harm; O_NONBLOCK keeps a FIFO
+  // without a reader from hanging the program.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return std::nullopt;
-  bool usable = ::fstat(fd, &status) == 0 && !isLibrary(status);
+  bool usable = ::fstat(fd, &status) == 0 && !isLibrary(status) && !S_ISDIR(status.st_mode);
   if (usable) usable = ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
   if (usable && S_ISREG(status.st_mode)) usable = ::ftruncate(fd, 0) == 0;
   if (!usable) {
@@ -186,12 +196,19 @@ WriteOutcome PosixFiles::write(Handle handle, const std::uint8_t* data, std::siz
     if (done < 0) return WriteOutcome::kFailed;
     if (done == 0) return WriteOutcome::kShort;
     written += static_cast<std::size_t>(done);
+    // A write that a signal cut short reports what it took, not EINTR: a
+    // FIFO whose reader has stopped takes part of the bytes and then waits,
+    // and the break that ended the wait is noticed here, not at the next
+    // one.
+    if (written < count) noticeBreak();
   }
   return WriteOutcome::kComplete;
 }
 
+// What an extraction printed last ("DONE." or its failure) is shown before
+// the file is closed, as before every other file service.
 void PosixFiles::close(Handle handle) {
-  noticeBreak();
+  startSlowService();
   ::close(handle);
 }
 

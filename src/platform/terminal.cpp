@@ -5,7 +5,8 @@
 
 #include <cstdlib>
 #include <exception>
-#include <initializer_list>
+
+#include "platform/signals.h"
 
 namespace zobrix::terminal {
 
@@ -16,7 +17,6 @@ namespace {
 termios savedSettings;
 termios keySettings;
 volatile std::sig_atomic_t keyModeActive = 0;
-constexpr int kSignalStatusBase = 128;  // the shell's status for a death by signal
 
 void applyKeyMode() {
   if (keyModeActive) tcsetattr(STDIN_FILENO, TCSADRAIN, &keySettings);
@@ -28,21 +28,11 @@ void restoreSettings() {
 
 void onInterrupt(int) { breakSignal = 1; }
 
-// The signal again, with its default action and not blocked.
-void raiseByDefault(int signal) {
-  std::signal(signal, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
-}
-
 void onFatalSignal(int signal) { endBySignal(signal); }
 
 void onStop(int) {
   restoreSettings();
-  raiseByDefault(SIGTSTP);
+  signals::raiseByDefault(SIGTSTP);
   // Resumed: SIGCONT has been delivered.
   std::signal(SIGTSTP, onStop);
   applyKeyMode();
@@ -50,12 +40,20 @@ void onStop(int) {
 
 void onContinue(int) { applyKeyMode(); }
 
-void install(int signal, void (*handler)(int)) {
+// No SA_RESTART: a break interrupts the key wait. The mask holds back
+// other signals while the terminal is being given back.
+void install(int signal, void (*handler)(int), const sigset_t& mask) {
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a break interrupts the key wait
+  action.sa_mask = mask;
+  action.sa_flags = 0;
   sigaction(signal, &action, nullptr);
+}
+
+void install(int signal, void (*handler)(int)) {
+  sigset_t none;
+  sigemptyset(&none);
+  install(signal, handler, none);
 }
 
 void onTerminate() {
@@ -67,16 +65,24 @@ void onTerminate() {
 
 void enterKeyMode() {
   install(SIGINT, onInterrupt);
-  for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) install(signal, onFatalSignal);
   // A failed write to an output file is an error the program reports, not
   // its death; a console whose reader has gone is noticed by its write.
-  for (int signal : {SIGPIPE, SIGXFSZ}) install(signal, SIG_IGN);
+  install(SIGPIPE, SIG_IGN);
+  const sigset_t terminating = signals::terminatingSet();
+  for (int signal : signals::terminatingSignals()) {
+    if (signal == SIGINT || signal == SIGPIPE || !signals::atDefaultAction(signal)) continue;
+    install(signal, onFatalSignal, terminating);
+  }
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedSettings) != 0) return;
   keySettings = savedSettings;
   keySettings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
   keySettings.c_lflag |= ISIG;
   // IXON off: Ctrl-S and Ctrl-Q are keys, not the terminal's flow control.
   keySettings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+  // OPOST off: bytes reach the screen as the console of DOS shows them, a
+  // line feed moving down without returning; the program's own line ends
+  // are CR LF.
+  keySettings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   keySettings.c_cc[VMIN] = 1;
   keySettings.c_cc[VTIME] = 0;
   keyModeActive = 1;
@@ -96,8 +102,7 @@ bool inKeyMode() { return keyModeActive != 0; }
 void endBySignal(int signal) {
   restoreSettings();
   keyModeActive = 0;
-  raiseByDefault(signal);
-  _exit(kSignalStatusBase + signal);  // a signal whose default is not to end the program
+  signals::endBySignal(signal);
 }
 
 }  // namespace zobrix::terminal

@@ -88,10 +88,12 @@ TEST(CliExtract, UnusableNamesAreReportedAndSkipped) {
   RunResult run = zobrix({"-x", "NAMES.LBR"}, dir);
   EXPECT_EQ(run.exitStatus, 1) << run;
   EXPECT_EQ(left(dir, ""), (Names{"85", "GOOD.TXT", "NAMES.LBR", "X"}));
-  EXPECT_NE(run.err.find("zobrix: .DOC: not extracted: it has no name before its extension"), std::string::npos)
+  EXPECT_NE(run.err.find("zobrix: NAMES.LBR: .DOC: not extracted: it has no name before its extension"),
+            std::string::npos)
       << run;
-  EXPECT_NE(run.err.find("zobrix: ..: not extracted"), std::string::npos) << run;
-  EXPECT_NE(run.err.find("zobrix: BEL^G: not extracted: its name holds a control byte"), std::string::npos) << run;
+  EXPECT_NE(run.err.find("zobrix: NAMES.LBR: ..: not extracted"), std::string::npos) << run;
+  EXPECT_NE(run.err.find("zobrix: NAMES.LBR: BEL^G: not extracted: its name holds a control byte"), std::string::npos)
+      << run;
   EXPECT_NE(run.err.find("NAMES.LBR is the library itself; not replaced"), std::string::npos) << run;
   EXPECT_EQ(dir.read("NAMES.LBR").size() % 128, 0u);  // still the library
 }
@@ -105,26 +107,54 @@ TEST(CliExtract, ListShowsControlBytesEscaped) {
   EXPECT_NE(bytesToString(run.out).find("^[[2JEVIL"), std::string::npos) << run;
 }
 
-TEST(CliExtract, ExistingFilesAreKeptWithoutForce) {
+// Files that were there before the run are kept without -f; a name written
+// earlier in the same run is never replaced, with or without -f: the later
+// member gets a numbered name beside it.
+TEST(CliExtract, ExistingFilesAreKeptAndNoMemberReplacesAnother) {
+  const Bytes library = LbrWriter()
+                            .member("A.TQT", squeeze(toBytes("first\r\n"), "SAME.TXT"))
+                            .member("B.TQT", squeeze(toBytes("second\r\n"), "SAME.TXT"))
+                            .member("OLD.TXT", toBytes("new\r\n"))
+                            .build();
   TempDir dir;
-  dir.write("TWO.LBR", LbrWriter()
-                           .member("A.TQT", squeeze(toBytes("first\r\n"), "SAME.TXT"))
-                           .member("B.TQT", squeeze(toBytes("second\r\n"), "SAME.TXT"))
-                           .member("OLD.TXT", toBytes("new\r\n"))
-                           .build());
+  dir.write("TWO.LBR", library);
   dir.write("OLD.TXT", toBytes("old"));
   RunResult run = zobrix({"-x", "TWO.LBR"}, dir);
   EXPECT_EQ(run.exitStatus, 1) << run;
   EXPECT_EQ(bytesToString(dir.read("OLD.TXT")), "old");
   EXPECT_EQ(bytesToString(dir.read("SAME.TXT")), "first\r\n");
-  EXPECT_NE(run.err.find("zobrix: B.TQT: SAME.TXT exists; not replaced (-f replaces it)"), std::string::npos) << run;
-  EXPECT_NE(run.err.find("zobrix: OLD.TXT: OLD.TXT exists; not replaced"), std::string::npos) << run;
+  EXPECT_EQ(bytesToString(dir.read("SAME_1.TXT")), "second\r\n");
+  EXPECT_NE(run.err.find("zobrix: TWO.LBR: B.TQT: SAME.TXT was written by an earlier member of this run; written as "
+                         "SAME_1.TXT\n"),
+            std::string::npos)
+      << run;
+  EXPECT_NE(run.err.find("zobrix: TWO.LBR: OLD.TXT: OLD.TXT exists; not replaced (-f replaces it, -s skips it)\n"),
+            std::string::npos)
+      << run;
+  EXPECT_NE(bytesToString(run.out).find("SAME_1.TXT             8  squeezed  (SAME.TXT was written before)\n"),
+            std::string::npos)
+      << run;
+  EXPECT_NE(bytesToString(run.out).find("3 members: 2 written, 0 skipped, 1 failed\n"), std::string::npos) << run;
 
-  RunResult forced = zobrix({"-xf", "TWO.LBR"}, dir);
+  // -s leaves every existing file alone without failing the run.
+  RunResult skipping = zobrix({"-xs", "TWO.LBR"}, dir);
+  EXPECT_EQ(skipping.exitStatus, 0) << skipping;
+  EXPECT_EQ(skipping.err, "");
+  EXPECT_EQ(bytesToString(skipping.out).substr(bytesToString(skipping.out).rfind('\n', skipping.out.size() - 2) + 1),
+            "3 members: 0 written, 3 skipped, 0 failed\n");
+  EXPECT_EQ(bytesToString(dir.read("OLD.TXT")), "old");
+
+  // -f replaces what was there before the run, and still not what the run wrote.
+  TempDir fresh;
+  fresh.write("TWO.LBR", library);
+  fresh.write("OLD.TXT", toBytes("old"));
+  fresh.write("SAME.TXT", toBytes("older"));
+  RunResult forced = zobrix({"-xf", "TWO.LBR"}, fresh);
   EXPECT_EQ(forced.exitStatus, 0) << forced;
-  EXPECT_EQ(bytesToString(dir.read("SAME.TXT")), "second\r\n");
-  EXPECT_EQ(bytesToString(dir.read("OLD.TXT")).substr(0, 5), "new\r\n");
-  EXPECT_EQ(left(dir, ""), (Names{"OLD.TXT", "SAME.TXT", "TWO.LBR"}));
+  EXPECT_EQ(bytesToString(fresh.read("SAME.TXT")), "first\r\n");
+  EXPECT_EQ(bytesToString(fresh.read("SAME_1.TXT")), "second\r\n");
+  EXPECT_EQ(bytesToString(fresh.read("OLD.TXT")).substr(0, 5), "new\r\n");
+  EXPECT_EQ(left(fresh, ""), (Names{"OLD.TXT", "SAME.TXT", "SAME_1.TXT", "TWO.LBR"}));
 }
 
 TEST(CliExtract, ASymbolicLinkAtTheNameIsReplacedNotFollowed) {
@@ -164,9 +194,9 @@ TEST(CliExtract, AMemberThatFailsLeavesNoFileUnlessKept) {
   RunResult run = zobrix({"-x", "FAIL.LBR"}, dir);
   EXPECT_EQ(run.exitStatus, 1) << run;
   EXPECT_EQ(left(dir, ""), (Names{"FAIL.LBR", "GOOD.TXT"}));
-  EXPECT_NE(run.err.find("zobrix: CUT.TQT: ends-early: "), std::string::npos) << run;
-  EXPECT_NE(run.err.find("zobrix: BADSUM.TQT: checksum-bad: "), std::string::npos) << run;
-  EXPECT_NE(run.err.find("; no file written"), std::string::npos) << run;
+  EXPECT_NE(run.err.find("zobrix: FAIL.LBR: CUT.TQT: ends-early: "), std::string::npos) << run;
+  EXPECT_NE(run.err.find("zobrix: FAIL.LBR: BADSUM.TQT: checksum-bad: "), std::string::npos) << run;
+  EXPECT_NE(run.err.find("; no file written (-k keeps what was decoded)"), std::string::npos) << run;
 
   TempDir kept;
   kept.write("FAIL.LBR", dir.read("FAIL.LBR"));
@@ -178,6 +208,16 @@ TEST(CliExtract, AMemberThatFailsLeavesNoFileUnlessKept) {
   ASSERT_GT(partial.size(), 1024u);
   EXPECT_TRUE(sameBytes(Bytes(text.begin(), text.begin() + 1024), Bytes(partial.begin(), partial.begin() + 1024)));
   EXPECT_NE(keep.err.find("; what was decoded is kept"), std::string::npos) << keep;
+  // The kept files' lines say they are not whole; the good one's does not.
+  const std::string lines = bytesToString(keep.out);
+  for (const char* name : {"CUT.TXT ", "BADSUM.TXT "}) {
+    std::size_t at = lines.find(name);
+    ASSERT_NE(at, std::string::npos) << lines;
+    EXPECT_EQ(lines.substr(lines.find('\n', at) - 17, 18), "squeezed  partial\n") << lines;
+  }
+  std::size_t good = lines.find("GOOD.TXT ");
+  ASSERT_NE(good, std::string::npos) << lines;
+  EXPECT_EQ(lines.substr(lines.find('\n', good) - 8, 9), "squeezed\n") << lines;
 
   // With -f, a member that fails leaves the file it would have replaced as it was.
   kept.write("CUT.TXT", toBytes("old"));
@@ -207,20 +247,34 @@ TEST(CliExtract, AWriteThatFailsLeavesNoFile) {
   RunResult run = shell("trap '' XFSZ; ulimit -f 4; exec \"$Z\" -x BIG.LBR", dir);
   EXPECT_EQ(run.exitStatus, 1) << run;
   EXPECT_EQ(left(dir, ""), (Names{"BIG.LBR", "SMALL.TXT"}));
-  EXPECT_NE(run.err.find("zobrix: BIG.TQT: BIG.TXT cannot be written: File too large; no file written"),
+  EXPECT_NE(run.err.find("zobrix: BIG.LBR: BIG.TQT: BIG.TXT cannot be written: File too large; no file written"),
             std::string::npos)
       << run;
 }
 
-// A squeezed member that takes long to write: 'A', then pairs of the
-// repeat mark and a count of 255, five bits a pair, so that each byte of
-// code gives some 400 bytes of output.
-Bytes slowMember() {
-  SqNodes nodes = {{sqLeaf('A'), 1}, {sqLeaf(kSqRepeat), 2}, {sqLeaf(0xFF), kSqEndOfDataChild}};
-  std::string bits = "0";
-  for (int pair = 0; pair < 300000; ++pair) bits += "10110";
-  return squeezedMember("SLOW.DAT", nodes, packBits(bits));
+TEST(CliExtract, AFileSizeLimitFailsOneMemberAndTheRunGoesOn) {
+  TempDir dir;
+  dir.write("BIG.LBR", LbrWriter()
+                           .member("BIG.TQT", squeeze(numberedLines(2000), "BIG.TXT"))
+                           .member("SMALL.TXT", toBytes("small"))
+                           .member("LAST.TQT", squeeze(toBytes("last\r\n"), "LAST.TXT"))
+                           .build());
+  // No trap here: the program itself does not die of SIGXFSZ.
+  RunResult run = shell("ulimit -f 4; exec \"$Z\" -x -d out BIG.LBR", dir);
+  ASSERT_TRUE(run.exitedNormally()) << run;
+  EXPECT_EQ(run.exitStatus, 1) << run;
+  EXPECT_EQ(left(dir, "out"), (Names{"LAST.TXT", "SMALL.TXT"}));
+  EXPECT_EQ(run.err,
+            "zobrix: BIG.LBR: BIG.TQT: BIG.TXT cannot be written: File too large; no file written (-k keeps what was "
+            "decoded)\n")
+      << run;
+  const std::string out = bytesToString(run.out);
+  EXPECT_TRUE(out.starts_with("SMALL.TXT ") && out.find("\nLAST.TXT ") != std::string::npos) << run;
+  EXPECT_EQ(bytesToString(dir.read("out/LAST.TXT")), "last\r\n");
 }
+
+// A squeezed member that takes long to write: some 76 MB.
+Bytes slowMember() { return squeezedLongRepeats("SLOW.DAT", 300000); }
 
 TEST(CliExtract, SignalsLeaveNoTemporaryFile) {
   TempDir dir;

@@ -144,9 +144,11 @@ TEST(CliFixtures, VerboseListingColumns) {
   TempDir dir;
   RunResult run = runZobrix({"-l", "-v", library, "RCPCLED.*"}, dir);
   EXPECT_EQ(bytesToString(run.out),
-            "    2     60     13   0 3A3D RCPCLED.DZC       1664  crunched-2  RCPCLED.DOC    1989-10-07 13:22:00"
-            "  GUIDE TO CLED\n"
-            "1 member, 1664 bytes; 8 slots, 3 free; directory CRC ok\n");
+            " Slot  Index Records Pad  CRC Name             Bytes   Decoded Ratio  Method      Decoded name   Date"
+            "                 Comment\n"
+            "    2     60      13   0 3A3D RCPCLED.DZC       1664      2560   65%  crunched-2  RCPCLED.DOC    "
+            "1989-10-07 13:22:00  GUIDE TO CLED\n"
+            "1 member, 1664 bytes (2560 decoded, 65%); 8 slots, 3 free; directory CRC ok\n");
 }
 
 // Z3TCAP.LBR's members record 1991-11-17, midnight, as their last change.

@@ -62,7 +62,7 @@ TEST(CliLibrary, WhatIsNotALibrary) {
     for (const char* mode : {"-l", "-t", "-x", "-p"}) {
       RunResult run = zobrix({mode, name}, dir);
       EXPECT_EQ(run.exitStatus, 2) << name << " " << mode << run;
-      EXPECT_EQ(run.err, "zobrix: " + name + ": not a library\n") << run;
+      EXPECT_EQ(run.err, "zobrix: " + name + ": not a library or archive\n") << run;
       EXPECT_TRUE(run.out.empty());
     }
   }
@@ -101,12 +101,12 @@ TEST(CliLibrary, DamagedDirectoriesGiveAMessagePerMember) {
 
   RunResult list = zobrix({"-l", "DAMAGED.LBR"}, dir);
   EXPECT_EQ(list.exitStatus, 0) << list;
-  EXPECT_NE(list.err.find("zobrix: INDIR.TXT: its records lie inside the directory"), std::string::npos) << list;
-  EXPECT_NE(list.err.find("zobrix: OVERA.TXT: shares records with OVERB.TXT"), std::string::npos) << list;
-  EXPECT_NE(list.err.find("zobrix: OVERB.TXT: shares records with OVERA.TXT"), std::string::npos) << list;
-  EXPECT_NE(list.err.find("zobrix: PAST.TXT: the library ends 12672 bytes inside this member"), std::string::npos)
+  EXPECT_NE(list.err.find("zobrix: DAMAGED.LBR: INDIR.TXT: its records lie inside the directory"), std::string::npos) << list;
+  EXPECT_NE(list.err.find("zobrix: DAMAGED.LBR: OVERA.TXT: shares records with OVERB.TXT"), std::string::npos) << list;
+  EXPECT_NE(list.err.find("zobrix: DAMAGED.LBR: OVERB.TXT: shares records with OVERA.TXT"), std::string::npos) << list;
+  EXPECT_NE(list.err.find("zobrix: DAMAGED.LBR: PAST.TXT: the library ends 12672 bytes inside this member"), std::string::npos)
       << list;
-  EXPECT_NE(list.err.find("zobrix: FAR.TXT: the library ends 8388480 bytes inside this member"), std::string::npos)
+  EXPECT_NE(list.err.find("zobrix: DAMAGED.LBR: FAR.TXT: the library ends 8388480 bytes inside this member"), std::string::npos)
       << list;
 
   RunResult test = zobrix({"-t", "DAMAGED.LBR"}, dir);
@@ -134,8 +134,14 @@ TEST(CliLibrary, ABadDirectoryOrMemberCrcFailsTheTestOnly) {
   dir.write("BADCRC.LBR", library);
   RunResult test = zobrix({"-t", "BADCRC.LBR"}, dir);
   EXPECT_EQ(test.exitStatus, 1) << test;
-  EXPECT_NE(bytesToString(test.out).find("B.TXT        crc-bad\n"), std::string::npos) << test;
-  EXPECT_NE(test.err.find("zobrix: directory: its CRC does not agree with its records"), std::string::npos) << test;
+  EXPECT_NE(bytesToString(test.out).find("B.TXT        crc-bad, data ok\n"), std::string::npos) << test;
+  EXPECT_NE(test.err.find("zobrix: BADCRC.LBR: directory CRC does not match: names, places or dates may be wrong\n"),
+            std::string::npos)
+      << test;
+  // Both faults count in the summary, as in the status.
+  EXPECT_NE(bytesToString(test.out).find("2 members tested: 1 good, 1 failed; 4 slots, 1 free; directory CRC bad; 2 faults\n"),
+            std::string::npos)
+      << test;
   EXPECT_EQ(zobrix({"-l", "BADCRC.LBR"}, dir).exitStatus, 0);
   RunResult extract = zobrix({"-x", "BADCRC.LBR", "B.TXT"}, dir);
   EXPECT_EQ(extract.exitStatus, 1);
@@ -149,9 +155,9 @@ TEST(CliLibrary, PatternsSelectCaseInsensitivelyAndReportWhatMatchesNothing) {
                            .member("DOC.TQT", squeeze(toBytes("d"), "ZEX/GUIDE.DOC"))
                            .member("OTHER.BIN", toBytes("o"))
                            .build());
-  RunResult run = zobrix({"-x", "SEL.LBR", "-READ.1ST", "guide.doc", "*.[b]in", "NOPE*"}, dir);
+  RunResult run = zobrix({"-x", "SEL.LBR", "guide.doc", "*.[b]in", "NOPE*", "--", "-READ.1ST"}, dir);
   EXPECT_EQ(run.exitStatus, 1) << run;
-  EXPECT_EQ(run.err, "zobrix: NOPE*: no member matches\n");
+  EXPECT_EQ(run.err, "zobrix: SEL.LBR: NOPE*: no member matches\n");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"-READ.1ST", "GUIDE.DOC", "OTHER.BIN", "SEL.LBR"}));
   EXPECT_EQ(zobrix({"-l", "SEL.LBR", "zex/*"}, dir).exitStatus, 0);
 }
@@ -163,7 +169,7 @@ TEST(CliLibrary, StandardOutputThatCannotBeWrittenFailsTheRun) {
     RunResult run = runProgram("/bin/sh", {"-c", std::string("\"$0\" ") + mode + " S.LBR > /dev/full", zobrixExe()},
                                {}, dir.path());
     EXPECT_EQ(run.exitStatus, 1) << mode << run;
-    EXPECT_EQ(run.err, "zobrix: standard output: cannot be written\n") << run;
+    EXPECT_EQ(run.err, "zobrix: standard output: cannot be written: No space left on device\n") << run;
   }
 }
 

@@ -526,10 +526,14 @@ std::vector<HostileCase> corpus() {
   all.push_back(storedNameCase("StoredNameOfTheLibrary", "TEST.LBR", std::nullopt));
   all.push_back(storedNameCase("StoredNameWithADrive", "B:EVIL.TXT", "EVIL.TXT"));
   {
-    // Longer than the name's room, yet its last component is an ordinary name.
+    // Longer than the 4,096 bytes a stored name may have, though its last
+    // component is an ordinary name: refused whole, as -x refuses it.
     std::string deep;
     for (int level = 0; level < 2100; ++level) deep += "d/";
-    all.push_back(storedNameCase("StoredNameOfADeepPath", deep + "OK.TXT", "OK.TXT"));
+    all.push_back(storedNameCase("StoredNameOfADeepPath", deep + "OK.TXT", std::nullopt));
+    // Within them, only the last component names the file.
+    deep.resize(4000);
+    all.push_back(storedNameCase("StoredNameOfADeepPathWithinTheBound", deep + "OK.TXT", "OK.TXT"));
   }
 
   // Directory names

@@ -52,7 +52,10 @@ class MemberCommandsE2e : public ::testing::Test {
       std::filesystem::create_directories(dir_.file(driveB_));
       env.back().second = dir_.file(driveB_);
     }
-    const RunResult r = runProgram(exe, {"TEST"}, toBytes(keys), dir_.path(), env);
+    const RunResult r = shellPrelude_.empty()
+                            ? runProgram(exe, {"TEST"}, toBytes(keys), dir_.path(), env)
+                            : runProgram("/bin/sh", {"-c", shellPrelude_ + "; exec \"$0\" TEST", exe}, toBytes(keys),
+                                         dir_.path(), env);
     EXPECT_TRUE(r.exitedNormally() && r.exitStatus == 0) << r;
     return r;
   }
@@ -62,6 +65,7 @@ class MemberCommandsE2e : public ::testing::Test {
 
   TempDir dir_;
   std::string driveB_ = "b";
+  std::string shellPrelude_;  // run by a shell first when not empty
 };
 
 // ---------------------------------------------------------------------------
@@ -363,7 +367,9 @@ TEST_F(MemberCommandsE2e, SqueezedMemberEndingInsideItsNodeTableEndsQuietly) {
 }
 
 TEST_F(MemberCommandsE2e, FullDiskSaysSoAndTheNextMemberIsPresented) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not available";
+  // A file size limit of nothing: every write to a file falls short, as on
+  // a disk that is full.
+  shellPrelude_ = "ulimit -f 0";
   driveB_ = "full";
   struct Case {
     const char* keys;
@@ -376,8 +382,6 @@ TEST_F(MemberCommandsE2e, FullDiskSaysSoAndTheNextMemberIsPresented) {
       {"EB", "NOTE.TXT", false, kDestinationPrompt + "B\r\n\r\n"},
       {"EB", "NOTE.TQT", true, kDestinationPrompt + "B" + kUnsqueezing + "NOTE.TXT\r\n\r\n"},
   };
-  std::filesystem::create_directories(dir_.file("full"));
-  std::filesystem::create_symlink("/dev/full", dir_.file("full/NOTE.TXT"));
   for (const Case& c : cases) {
     const Bytes member = c.squeezed ? squeeze(kNoteText, "NOTE.TXT") : kNoteText;
     const Bytes library = LbrWriter().member(c.memberName, member).member("NEXT.TXT", kNextText).build();
@@ -387,6 +391,8 @@ TEST_F(MemberCommandsE2e, FullDiskSaysSoAndTheNextMemberIsPresented) {
                                   kDiskFull + "\r\n" + kNextLine + "X  "),
                           afterSummary(r.out)))
         << c.keys << " " << c.memberName;
+    EXPECT_EQ(filesOnB(), std::vector<std::string>{"NOTE.TXT"});
+    EXPECT_TRUE(dir_.read("full/NOTE.TXT").empty());
   }
 }
 

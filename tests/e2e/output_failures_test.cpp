@@ -1,6 +1,6 @@
 // Output files that fail under the program the way Linux makes them fail: a
-// file size limit, a FIFO whose reader goes away, a full device. Each is a
-// message and the walk goes on. A console whose reader has gone ends the
+// file size limit, a FIFO whose reader goes away, a link at the name. Each
+// is a message and the walk goes on. A console whose reader has gone ends the
 // program as it ends any filter.
 #include <fcntl.h>
 #include <poll.h>
@@ -67,13 +67,16 @@ TEST_F(OutputFailures, AFileSizeLimitIsAFullDiskAndTheWalkGoesOn) {
   }
 }
 
-TEST_F(OutputFailures, ALinkToAFullDeviceIsAFullDisk) {
+// A link at the name is not followed, not even to a device: the name
+// cannot be made. (A full device reached another way is a full disk: the
+// platform's own tests write to one.)
+TEST_F(OutputFailures, ALinkToAFullDeviceIsAnOutputFileThatCannotBeMade) {
   ASSERT_EQ(0, symlink("/dev/full", dir_.file("NOTE.TXT").c_str()));
   const Bytes member = crlfText({"a note"});
   const RunResult r = runWithShell(":", twoMembers("NOTE.TXT", member), "Q\r X");
   ASSERT_TRUE(r.exitedNormally()) << r;
   const std::string line = memberLine(1, "NOTE", "TXT", 1);
-  EXPECT_EQ(escaped("Q  " + kDestinationPrompt + "\r\n" + kDiskFull + "\r\n" + memberLine(2, "NEXT", "TXT", 1) +
+  EXPECT_EQ(escaped("Q  " + kDestinationPrompt + "\r\n" + kCannotMake + "\r\n" + memberLine(2, "NEXT", "TXT", 1) +
                     "   \r\n\r\n" + line + "X  "),
             escaped(afterFirstCommand(r, line)));
 }
@@ -146,6 +149,7 @@ TEST(OutputComesFirst, TheUnsqueezingLineIsShownBeforeTheFileIsWritten) {
   close(reader);
   EXPECT_EQ(member.size(), drained);
   EXPECT_TRUE(session.waitFor("DONE.", std::chrono::seconds(10), mark));
+  ASSERT_TRUE(session.waitInKeyWait());  // "DONE." comes before the keys typed ahead are discarded
   session.type("x");
   EXPECT_EQ(0, session.wait());
 }

@@ -82,6 +82,7 @@ TEST_P(StartupBothBuilds, NoArgumentPrintsBannerAndUsageAndEndsWithStatus2) {
   ASSERT_TRUE(r.exitedNormally()) << r;
   EXPECT_EQ(2, r.exitStatus);
   EXPECT_TRUE(sameBytes(toBytes(banner() + "\r\n" + kUsage + "\r\n"), r.out));
+  EXPECT_EQ(r.err, "");  // the pointer to --help is for a person at a terminal
 }
 
 TEST_P(StartupBothBuilds, ArgumentPrintsBannerMenuSummaryAndFirstMemberThenEndsAtEndOfInput) {
@@ -161,7 +162,12 @@ const StartForm kStartForms[] = {
     {"LongNameEndingInUpperCaseLbr", {{"my-archive.LBR", 2}}, {"my-archive.LBR"}, {}, "A:my-archive.LBR", 2},
     {"LongNameGetsLbrAdded", {{"my-archive.lbr", 2}, {"my-archive", 3}}, {"my-archive"}, {}, "A:my-archive.lbr",
      2},
+    {"LongNameGetsUpperCaseLbrAdded", {{"my-archive.LBR", 2}}, {"my-archive"}, {}, "A:my-archive.LBR", 2},
+    {"LongNameTakesLowerCaseLbrFirst", {{"my-archive.LBR", 3}, {"my-archive.lbr", 2}}, {"my-archive"}, {},
+     "A:my-archive.lbr", 2},
     {"LongNameOnPath", {{"sub/my-archive.lbr", 3}}, {"sub/my-archive"}, {}, "sub/my-archive.lbr", 3},
+    {"LongNameOnPathGetsUpperCaseLbrAdded", {{"sub/my-archive.LBR", 3}}, {"sub/my-archive"}, {},
+     "sub/my-archive.LBR", 3},
     // The 8.3 reading of a long name comes first: "longername" is LONGERNA.
     {"LongNameWhoseShortFormExists", {{"LONGERNA.LBR", 1}, {"longername.lbr", 2}}, {"longername"}, {},
      "A:LONGERNA.LBR", 1},

@@ -21,24 +21,13 @@
 #include "support/lbr_writer.h"
 #include "support/process_runner.h"
 #include "support/pty_session.h"
+#include "support/squeezer.h"
+#include "support/transcript.h"
 
 namespace zobrix::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The settings of a terminal nobody has touched yet.
-termios freshTerminalSettings() {
-  int master = -1;
-  int slave = -1;
-  termios settings{};
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
-    tcgetattr(slave, &settings);
-    close(master);
-    close(slave);
-  }
-  return settings;
-}
 
 // How many bytes a terminal takes from its program while nobody reads it.
 std::size_t terminalCapacity() {
@@ -52,11 +41,6 @@ std::size_t terminalCapacity() {
   close(master);
   close(slave);
   return taken;
-}
-
-bool inKeyMode(const termios& settings) {
-  return (settings.c_lflag & (ICANON | ECHO)) == 0 && (settings.c_lflag & ISIG) != 0 &&
-         (settings.c_iflag & ICRNL) == 0;
 }
 
 const char kPrompt[] = "> <\b\b";
@@ -94,6 +78,8 @@ TEST_F(TerminalTest, KeysActWithoutEnterAndReturnChoosesTheCurrentDrive) {
   session->type("e\r");
   ASSERT_TRUE(session->waitFor("DONE.", 5s, mark)) << escaped(session->output());
   EXPECT_TRUE(sameBytes(concat({crlfText({"small"}), Bytes(121, 0x1A)}), dir_.read("SMALL.TXT")));
+  // "DONE." comes before the keys typed ahead are discarded: wait for the prompt.
+  ASSERT_TRUE(session->waitInKeyWait());
   session->type("x");
   EXPECT_EQ(0, session->wait());
   EXPECT_EQ(library_, dir_.read("TEST.LBR"));
@@ -294,6 +280,19 @@ TEST_F(TerminalTest, FramedMenuKeepsItsBytesOnAnotherTerminal) {
   session->wait();
 }
 
+TEST(TerminalUsage, TheBareUsagePointsToTheScriptModes) {
+  TempDir dir;
+  PtySession session(zobrixExe(), {}, dir.path());
+  session.readToEnd();
+  EXPECT_EQ(2, session.wait());
+  const std::string text = session.text();
+  const std::size_t usage = text.find("USAGE: \"ZOBRIX [D:]LibraryName[.LBR]\"");
+  const std::size_t hint = text.find("Try 'zobrix --help' for listing, testing and extracting.\r\n");
+  ASSERT_NE(std::string::npos, usage) << escaped(text);
+  ASSERT_NE(std::string::npos, hint) << escaped(text);
+  EXPECT_LT(usage, hint);
+}
+
 TEST(TerminalControlBytes, AreShownInCaretNotationOnATerminalOnly) {
   TempDir dir;
   Bytes hostile = toBytes("a\x1b]0;owned\x07 b\x1b[31m c\x0e d\x0f e\x9b" "f\r\n");
@@ -313,6 +312,63 @@ TEST(TerminalControlBytes, AreShownInCaretNotationOnATerminalOnly) {
   // To a pipe every byte goes out as it stands, bit 7 cleared.
   RunResult piped = runProgram(zobrixExe(), {"TEST"}, toBytes("vx"), dir.path());
   EXPECT_NE(std::string::npos, bytesToString(piped.out).find("a\x1b]0;owned\x07 b\x1b[31m c\x0e d\x0f e\x1b" "f\r\n"));
+}
+
+TEST(TerminalControlBytes, InAMemberNameAreShownInCaretNotationOnATerminalOnly) {
+  // BEL, CR and BS in the name would ring, or write the line over itself;
+  // bit 7 is cleared first, so 0x88 is a BS too.
+  TempDir dir;
+  dir.write("TEST.LBR", LbrWriter().member("A\x07" "B\rC\x88.\x01X", crlfText({"x"})).build());
+
+  PtySession session(zobrixExe(), {"TEST"}, dir.path());
+  ASSERT_TRUE(session.waitFor(kPrompt));
+  EXPECT_NE(std::string::npos, session.text().find("    1. A^GB^MC^H  .^AX     1k    > <\b\b"))
+      << escaped(session.text());
+  session.type("x");
+  EXPECT_EQ(0, session.wait());
+
+  RunResult piped = runProgram(zobrixExe(), {"TEST"}, toBytes("x"), dir.path());
+  EXPECT_NE(std::string::npos, bytesToString(piped.out).find("    1. A\x07" "B\rC\x08  .\x01X     1k    > <\b\b"))
+      << piped;
+}
+
+TEST(TerminalControlBytes, InAStoredNameAreShownInCaretNotationOnATerminalOnly) {
+  // The name a squeezed member stores is shown on its line as it is read.
+  TempDir dir;
+  dir.write("TEST.LBR", LbrWriter().member("SQ.TQT", squeeze(crlfText({"x"}), "B\x07" "E\rL.TXT")).build());
+
+  PtySession session(zobrixExe(), {"TEST"}, dir.path());
+  ASSERT_TRUE(session.waitFor(kPrompt));
+  std::size_t mark = session.output().size();
+  session.type("v");
+  ASSERT_TRUE(session.waitFor("x\r", 5s, mark));
+  EXPECT_NE(std::string::npos, session.text().find("  unsqueezing -> B^GE^ML.TXT")) << escaped(session.text());
+  session.type("x");
+  session.wait();
+
+  RunResult piped = runProgram(zobrixExe(), {"TEST"}, toBytes("vx"), dir.path());
+  EXPECT_NE(std::string::npos, bytesToString(piped.out).find("  unsqueezing -> B\x07" "E\rL.TXT")) << piped;
+}
+
+TEST(TerminalLineEnds, ABareLineFeedOfAMemberMovesDownWithoutReturning) {
+  // The console of DOS adds nothing to a line feed; the terminal's own
+  // output processing would add a CR to each.
+  TempDir dir;
+  dir.write("TEST.LBR", LbrWriter().member("BARE.TXT", toBytes("one\ntwo\n    three\r\n")).build());
+  const termios fresh = freshTerminalSettings();
+
+  PtySession session(zobrixExe(), {"TEST"}, dir.path());
+  ASSERT_TRUE(session.waitFor(kPrompt));
+  EXPECT_EQ(0u, session.settings().c_oflag & OPOST) << "output processing is on in key mode";
+  std::size_t mark = session.output().size();
+  session.type("v");
+  ASSERT_TRUE(session.waitFor("three", 5s, mark));
+  ASSERT_TRUE(session.waitFor(kPrompt, 5s, mark));
+  EXPECT_EQ(escaped("V  \r\n\r\none\ntwo\n    three\r\n\r\n" + memberLine(1, "BARE", "TXT", 1)),
+            escaped(session.text().substr(mark)));
+  session.type("x");
+  EXPECT_EQ(0, session.wait());
+  EXPECT_TRUE(sameSettings(fresh, session.settings()));
 }
 
 }  // namespace
@@ -361,6 +417,7 @@ TEST(LibraryAndOutputFiles, TheLibraryIsHeldReadOnlyAndOutputFilesFollowTheUmask
   struct stat status {};
   ASSERT_EQ(0, stat(dir.file("A.TXT").c_str(), &status));
   EXPECT_EQ(0640u, status.st_mode & 0777);
+  ASSERT_TRUE(session.waitInKeyWait());  // "DONE." comes before the keys typed ahead are discarded
   session.type("x");
   EXPECT_EQ(0, session.wait());
 }
@@ -372,15 +429,17 @@ namespace zobrix::testing {
 namespace {
 
 TEST(TerminalBreakBeforeAWait, ACtrlCWhileTheScreenCatchesUpIsABreakNotAKey) {
-  // The view's first chunk fits the terminal, the whole view does not, so
-  // the program is still writing out its last chunk, at the next key wait,
-  // when the break arrives. Outside a command a break does nothing: the
-  // prompt waits.
+  // A squeezed member of one chunk whose text (some 57 KB) fits the
+  // console's buffer but not the terminal: the view puts it all in the
+  // buffer, no file service shows it during the command, and the program
+  // is still writing it out, once the command has ended, when the break
+  // arrives. Outside a command a break does nothing: the prompt waits.
   TempDir dir;
-  dir.write("TEST.LBR", LbrWriter()
-                            .member("BIG.TXT", numberedLines(800, "A line of the view, number "))
-                            .member("NEXT.TXT", crlfText({"next"}))
-                            .build());
+  const Bytes text = numberedLines(800, std::string(60, ' ') + "number ");
+  const Bytes squeezed = squeeze(text, "BIG.TXT");
+  ASSERT_LT(squeezed.size(), 108u * kLbrRecordSize);
+  ASSERT_LT(text.size(), 64u * 1024u);
+  dir.write("TEST.LBR", LbrWriter().member("BIG.TXT", squeezed).member("NEXT.TXT", crlfText({"next"})).build());
   PtySession session(zobrixExe(), {"TEST"}, dir.path());
   ASSERT_TRUE(session.waitFor(kPrompt));
   std::size_t mark = session.output().size();
@@ -388,7 +447,7 @@ TEST(TerminalBreakBeforeAWait, ACtrlCWhileTheScreenCatchesUpIsABreakNotAKey) {
   std::this_thread::sleep_for(300ms);
   session.signal(SIGINT);
   std::this_thread::sleep_for(100ms);
-  ASSERT_TRUE(session.waitFor("number 800\r", 10s, mark));
+  ASSERT_TRUE(session.waitFor("number 800\r", 10s, mark)) << escaped(session.text().substr(mark));
   std::size_t viewEnd = session.text().find("number 800\r", mark);
   ASSERT_TRUE(session.waitFor("    1. BIG     .TXT", 10s, viewEnd));
   session.readSome(1000, 500ms);

@@ -113,6 +113,9 @@ const DecodedFixture* standaloneFixture(const std::vector<DecodedFixture>& rows,
   return nullptr;
 }
 
+const Bytes kNextText = crlfText({"next"});
+const std::string kNextLine = memberLine(2, "NEXT", "TXT", kilobytesOf(kNextText.size()));
+
 class WalkDecode : public ::testing::Test {
  protected:
   // The walk on TEST.LBR in the scratch folder (drive A), with -D unless
@@ -135,6 +138,26 @@ class WalkDecode : public ::testing::Test {
     return firstLine + key + "  " + shown + "\r\n" + nextLine + "X  ";
   }
 
+  // A member that -D leaves alone, the only one in TEST.LBR but for
+  // NEXT.TXT: V shows every byte from the first, E copies its records.
+  void expectHandledAsStored(const Bytes& member, const std::string& name, const std::string& extension) {
+    const Bytes library = LbrWriter().member(name + "." + extension, member).member("NEXT.TXT", kNextText).build();
+    const std::string first = memberLine(1, name, extension, kilobytesOf(member.size()));
+
+    const RunResult viewed = run(library, "VX");
+    std::string shown;
+    for (std::uint8_t byte : member) shown += static_cast<char>(byte & 0x7F);
+    EXPECT_TRUE(sameBytes(toBytes(afterCommand(first, "V", "\r\n\r\n" + shown, first)), afterSummary(viewed.out)));
+
+    const RunResult extracted = run(library, "E\rX");
+    EXPECT_TRUE(sameBytes(toBytes(afterCommand(first, "E", kDestinationPrompt + "\r\n\r\n" + kDone, kNextLine)),
+                          afterSummary(extracted.out)));
+    Bytes stored = member;
+    stored.resize((stored.size() + kLbrRecordSize - 1) / kLbrRecordSize * kLbrRecordSize, kCpmEof);
+    EXPECT_EQ(files(), std::vector<std::string>{name + "." + extension});
+    EXPECT_TRUE(sameBytes(stored, dir_.read(name + "." + extension)));
+  }
+
   std::vector<std::string> files() const {
     std::vector<std::string> names = dir_.entries();
     names.erase(std::remove(names.begin(), names.end(), "TEST.LBR"), names.end());
@@ -143,9 +166,6 @@ class WalkDecode : public ::testing::Test {
 
   TempDir dir_;
 };
-
-const Bytes kNextText = crlfText({"next"});
-const std::string kNextLine = memberLine(2, "NEXT", "TXT", kilobytesOf(kNextText.size()));
 
 // ---------------------------------------------------------------------------
 // The fixtures: E gives the manifests' bytes under the decoded name
@@ -390,18 +410,18 @@ TEST_P(WalkDecodeMade, DataThatRunsOutEndsQuietlyWithWhatWasWritten) {
 // last component is unknown, so no file is made; a long comment after a
 // short name does not matter.
 TEST_P(WalkDecodeMade, ANameRunningPastTheKeptFieldMakesNoFile) {
-  const std::string longName(300, 'N');
+  const std::string longName(4200, 'N');  // past the 4,096 bytes a header keeps
   const Bytes member = make(kNote, longName + ".TXT");
   const RunResult r = run(LbrWriter().member("LONG.TZT", member).member("NEXT.TXT", kNextText).build(), "E\rX");
   const std::string first = memberLine(1, "LONG", "TZT", kilobytesOf(member.size()));
   EXPECT_TRUE(sameBytes(
       toBytes(afterCommand(first, "E",
-                           kDestinationPrompt + kUncrunching + longName.substr(0, 256) + "\r\n\r\n" + kCannotMake,
+                           kDestinationPrompt + kUncrunching + longName.substr(0, 4096) + "\r\n\r\n" + kCannotMake,
                            kNextLine)),
       afterSummary(r.out)));
   EXPECT_TRUE(files().empty());
 
-  const Bytes commented = make(kNote, "SHORT.TXT [" + std::string(400, 'c') + "]");
+  const Bytes commented = make(kNote, "SHORT.TXT [" + std::string(4200, 'c') + "]");
   const RunResult again = run(LbrWriter().member("SHORT.TZT", commented).build(), "E\r");
   EXPECT_NE(bytesToString(again.out).find(kUncrunching + "SHORT.TXT\r\n\r\n" + kDone), std::string::npos) << again;
   EXPECT_TRUE(sameBytes(kNote, dir_.read("SHORT.TXT")));
@@ -467,27 +487,45 @@ TEST_P(WalkDecodeUnknownRevision, IsHandledAsStored) {
   const UnknownRevisionCase& c = GetParam();
   Bytes member = concat({crunchHeader(std::string(c.nameLength, 'N'), 0x30), crlfText({"after the header"})});
   member[1] = c.mark;
-  const Bytes library = LbrWriter().member("ODD.TZT", member).member("NEXT.TXT", kNextText).build();
-  const std::string first = memberLine(1, "ODD", "TZT", kilobytesOf(member.size()));
-
-  const RunResult viewed = run(library, "VX");
-  std::string shown;
-  for (std::uint8_t byte : member) shown += static_cast<char>(byte & 0x7F);
-  EXPECT_TRUE(sameBytes(toBytes(afterCommand(first, "V", "\r\n\r\n" + shown, first)), afterSummary(viewed.out)));
-
-  const RunResult extracted = run(library, "E\rX");
-  EXPECT_TRUE(sameBytes(toBytes(afterCommand(first, "E", kDestinationPrompt + "\r\n\r\n" + kDone, kNextLine)),
-                        afterSummary(extracted.out)));
-  Bytes stored = member;
-  stored.resize((stored.size() + kLbrRecordSize - 1) / kLbrRecordSize * kLbrRecordSize, kCpmEof);
-  EXPECT_EQ(files(), std::vector<std::string>{"ODD.TZT"});
-  EXPECT_TRUE(sameBytes(stored, dir_.read("ODD.TZT")));
+  expectHandledAsStored(member, "ODD", "TZT");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WalkDecodeUnknownRevision,
                          ::testing::Values(UnknownRevisionCase{"Crunched", codec::kCrunchedMark, 8},
                                            UnknownRevisionCase{"Crlzh", codec::kCrlzhMark, 8},
                                            UnknownRevisionCase{"HeaderPastTheFirstChunk", codec::kCrunchedMark, 14000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Marks of a crunched or CrLZH member whose data ends inside its header, at
+// the end of a record, so that no padding completes it: copied by E and
+// shown by V as stored, as without the option.
+struct CutHeaderCase {
+  const char* name;
+  std::uint8_t mark;
+  std::size_t records;  // of the member, every byte of them the header's
+  bool nameEnds;        // the name field's zero byte comes, two info bytes after it
+};
+
+void PrintTo(const CutHeaderCase& c, std::ostream* os) { *os << c.name; }
+
+class WalkDecodeCutHeader : public WalkDecode, public ::testing::WithParamInterface<CutHeaderCase> {};
+
+TEST_P(WalkDecodeCutHeader, IsHandledAsStored) {
+  const CutHeaderCase& c = GetParam();
+  Bytes member = {codec::kMarkFirst, c.mark};
+  const std::size_t size = c.records * kLbrRecordSize;
+  member.resize(size - (c.nameEnds ? 3 : 0), 'N');
+  if (c.nameEnds) member.insert(member.end(), {0x00, 0x20, 0x20});
+  ASSERT_EQ(member.size() % kLbrRecordSize, 0u) << "padding would complete the header";
+  expectHandledAsStored(member, "CUT", "TZT");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WalkDecodeCutHeader,
+                         ::testing::Values(CutHeaderCase{"CrunchedNameRunsToTheEnd", codec::kCrunchedMark, 1, false},
+                                           CutHeaderCase{"CrlzhNameRunsToTheEnd", codec::kCrlzhMark, 1, false},
+                                           CutHeaderCase{"CrunchedInfoBytesCut", codec::kCrunchedMark, 1, true},
+                                           CutHeaderCase{"CrlzhInfoBytesCut", codec::kCrlzhMark, 2, true},
+                                           CutHeaderCase{"PastTheFirstChunk", codec::kCrunchedMark, 110, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -546,7 +584,7 @@ TEST(WalkDecodeCommandLine, TheOptionWithAScriptModeIsAUsageError) {
        {std::vector<std::string>{"-D", "-x", "L"}, std::vector<std::string>{"--decode", "-p", "L"}}) {
     const RunResult r = runProgram(zobrixExe(), arguments, {}, dir.path());
     EXPECT_EQ(r.exitStatus, 2) << r;
-    EXPECT_EQ(r.err, "zobrix: only one of -l, -t, -x, -p and -D may be given\nTry 'zobrix --help'.\n");
+    EXPECT_EQ(r.err, "zobrix: only one of -l, -t, -x, -p, -u, --delete and -D may be given\nTry 'zobrix --help'.\n");
     EXPECT_TRUE(r.out.empty());
   }
 }

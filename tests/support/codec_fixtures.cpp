@@ -22,6 +22,8 @@ std::vector<std::string> splitTabs(const std::string& line) {
   return fields;
 }
 
+}  // namespace
+
 std::vector<std::vector<std::string>> tsvRows(const std::string& path) {
   std::vector<std::vector<std::string>> rows;
   std::ifstream in(path);
@@ -31,6 +33,8 @@ std::vector<std::vector<std::string>> tsvRows(const std::string& path) {
     if (!line.empty()) rows.push_back(splitTabs(line));
   return rows;
 }
+
+namespace {
 
 unsigned word(const Bytes& bytes, std::size_t at) { return bytes.at(at) | bytes.at(at + 1) << 8; }
 

@@ -25,6 +25,10 @@ struct DecodedFixture {
   std::string checksum;   // "ok", "ok, first byte counted twice", "-", ...
 };
 
+// The rows of a tab-separated manifest, its first line (the column names)
+// left out; empty when the file cannot be read.
+std::vector<std::vector<std::string>> tsvRows(const std::string& path);
+
 // Every row of both manifests; empty when the shared fixtures are absent.
 std::vector<DecodedFixture> decodedFixtures();
 

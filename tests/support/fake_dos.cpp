@@ -138,6 +138,10 @@ WriteOutcome FakeDos::write(Handle handle, const std::uint8_t* data, std::size_t
   log.push_back("write " + std::to_string(count));
   if (failWriteNumber && writes_ == *failWriteNumber) return WriteOutcome::kFailed;
   std::size_t written = shortWriteNumber && writes_ == *shortWriteNumber ? std::min(shortWrite, count) : count;
+  if (diskSpace) {
+    written = std::min(written, *diskSpace);
+    *diskSpace -= written;
+  }
   const OpenFile& target = open_.at(handle);
   Bytes& bytes = drive(target.letter).files[target.name];
   bytes.insert(bytes.end(), data, data + written);

@@ -45,6 +45,9 @@ class FakeDos final : public DosServices, public ConsoleServices, public FileSer
   std::optional<int> failWriteNumber;
   std::optional<int> shortWriteNumber;
   std::size_t shortWrite = 0;
+  // Bytes the drives still take, all files together: a write beyond them
+  // writes what fits and is short, as a disk that is full (ENOSPC) is.
+  std::optional<std::size_t> diskSpace;
   int flushes = 0;
   // The library's open fails with this host error number.
   int openError = 0;

@@ -155,36 +155,53 @@ struct StartFailure {
     childFail(report, 1);
   }
   if (chdir(workDir) != 0) childFail(report, 0);
-  signal(SIGPIPE, SIG_DFL);  // an ignored signal would stay ignored across exec
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  resetSignals();
   execve(exe, argv, envp);
   childFail(report, 1);
 }
 
 }  // namespace
 
-RunResult runProgram(const std::string& exe, const std::vector<std::string>& args, const Bytes& keys,
-                     const std::string& workDir,
-                     const std::vector<std::pair<std::string, std::string>>& env, int timeoutSeconds) {
+void resetSignals() {
+  // An ignored signal would stay ignored across exec (SIGPIPE is, here, and
+  // a harness may have started the tests under nohup); a blocked one, blocked.
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (signal != SIGKILL && signal != SIGSTOP) ::signal(signal, SIG_DFL);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// The pipes between the test and its child.
+struct RunningProgram::Channels {
+  IgnoreSigpipe sigpipe;  // a child that stops reading its keys gives EPIPE
+  Fd inWrite, outRead, errRead;
+};
+
+RunningProgram::RunningProgram(const std::string& exe, const std::vector<std::string>& args, const Bytes& keys,
+                               const std::string& workDir,
+                               const std::vector<std::pair<std::string, std::string>>& env, int timeoutSeconds)
+    : channels_(std::make_unique<Channels>()),
+      keys_(keys),
+      exe_(exe),
+      deadline_(Clock::now() + std::chrono::seconds(timeoutSeconds)) {
   std::vector<std::string> argStrings{exe};
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<char*> argv = pointers(argStrings);
   std::vector<std::string> envStrings = childEnvironment(env);
   std::vector<char*> envp = pointers(envStrings);
 
-  IgnoreSigpipe sigpipe;
-  Fd inRead, inWrite, outRead, outWrite, errRead, errWrite, reportRead, reportWrite;
-  makePipe(inRead, inWrite);
-  makePipe(outRead, outWrite);
-  makePipe(errRead, errWrite);
+  Channels& c = *channels_;
+  Fd inRead, outWrite, errWrite, reportRead, reportWrite;
+  makePipe(inRead, c.inWrite);
+  makePipe(c.outRead, outWrite);
+  makePipe(c.errRead, errWrite);
   makePipe(reportRead, reportWrite);
 
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
-  const pid_t pid = fork();
-  if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
-  if (pid == 0) {
+  pid_ = fork();
+  if (pid_ < 0) throw std::system_error(errno, std::generic_category(), "fork");
+  if (pid_ == 0) {
     startChild(inRead.fd, outWrite.fd, errWrite.fd, reportWrite.fd, workDir.c_str(), exe.c_str(),
                argv.data(), envp.data());
   }
@@ -200,12 +217,28 @@ RunResult runProgram(const std::string& exe, const std::vector<std::string>& arg
     got = ::read(reportRead.fd, &failure, sizeof failure);
   } while (got < 0 && errno == EINTR);
   if (got == static_cast<ssize_t>(sizeof failure)) {
-    waitpid(pid, nullptr, 0);
+    waitpid(pid_, nullptr, 0);
+    finished_ = true;
     throw std::runtime_error((failure.stage == 0 ? "cannot enter " + workDir : "cannot run " + exe) + ": " +
                              std::strerror(failure.error));
   }
+}
 
+RunningProgram::~RunningProgram() {
+  if (finished_) return;
+  kill(-pid_, SIGKILL);
+  while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+RunResult RunningProgram::finish() {
+  Channels& c = *channels_;
   RunResult result;
+  Fd& inWrite = c.inWrite;
+  Fd& outRead = c.outRead;
+  Fd& errRead = c.errRead;
+  const Bytes& keys = keys_;
+  const Clock::time_point deadline = deadline_;
   fcntl(inWrite.fd, F_SETFL, fcntl(inWrite.fd, F_GETFL) | O_NONBLOCK);
   std::size_t written = 0;
   if (keys.empty()) inWrite.close();
@@ -259,8 +292,8 @@ RunResult runProgram(const std::string& exe, const std::vector<std::string>& arg
   // Output closed; the program may still be finishing. Wait for it until the deadline.
   int status = 0;
   while (!result.timedOut) {
-    const pid_t w = waitpid(pid, &status, WNOHANG);
-    if (w == pid) break;
+    const pid_t w = waitpid(pid_, &status, WNOHANG);
+    if (w == pid_) break;
     if (w < 0 && errno != EINTR) throw std::system_error(errno, std::generic_category(), "waitpid");
     if (Clock::now() >= deadline) {
       result.timedOut = true;
@@ -269,10 +302,11 @@ RunResult runProgram(const std::string& exe, const std::vector<std::string>& arg
     }
   }
   if (result.timedOut) {
-    kill(-pid, SIGKILL);  // the whole group, in case it started children of its own
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    kill(-pid_, SIGKILL);  // the whole group, in case it started children of its own
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  finished_ = true;
 
   if (WIFEXITED(status)) {
     result.exitStatus = WEXITSTATUS(status);
@@ -281,9 +315,15 @@ RunResult runProgram(const std::string& exe, const std::vector<std::string>& arg
   }
   // In a sanitized build a report fails whichever test ran the program.
   if (result.err.find("Sanitizer") != std::string::npos || result.err.find("runtime error:") != std::string::npos) {
-    ADD_FAILURE() << "sanitizer report from " << exe << ":\n" << result.err;
+    ADD_FAILURE() << "sanitizer report from " << exe_ << ":\n" << result.err;
   }
   return result;
+}
+
+RunResult runProgram(const std::string& exe, const std::vector<std::string>& args, const Bytes& keys,
+                     const std::string& workDir,
+                     const std::vector<std::pair<std::string, std::string>>& env, int timeoutSeconds) {
+  return RunningProgram(exe, args, keys, workDir, env, timeoutSeconds).finish();
 }
 
 TempDir::TempDir() {

@@ -2,7 +2,11 @@
 // standard output and standard error captured as bytes, in a scratch folder.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,7 +42,8 @@ std::ostream& operator<<(std::ostream& os, const RunResult& result);
 // concurrently with the writing, so large output cannot deadlock.
 //
 // Environment: the parent's, with each env entry set; an entry with an empty
-// value removes that variable instead.
+// value removes that variable instead. Every signal starts at its default
+// action (resetSignals).
 //
 // The child runs in a session of its own (setsid): it has no controlling
 // terminal, so it cannot reach the terminal CTest runs in, and a timeout
@@ -51,6 +56,37 @@ RunResult runProgram(const std::string& exe, const std::vector<std::string>& arg
                      const std::string& workDir,
                      const std::vector<std::pair<std::string, std::string>>& env = {},
                      int timeoutSeconds = 20);
+
+// runProgram in two halves, for a test that acts on the program while it
+// runs (sends it a signal once its work has begun): the constructor starts
+// it as runProgram does, finish() types the keys, collects its output and
+// waits for its end. A run not finished is killed when the object goes.
+class RunningProgram {
+ public:
+  RunningProgram(const std::string& exe, const std::vector<std::string>& args, const Bytes& keys,
+                 const std::string& workDir, const std::vector<std::pair<std::string, std::string>>& env = {},
+                 int timeoutSeconds = 20);
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  pid_t pid() const { return pid_; }
+  RunResult finish();
+
+ private:
+  struct Channels;
+  std::unique_ptr<Channels> channels_;
+  Bytes keys_;
+  std::string exe_;
+  std::chrono::steady_clock::time_point deadline_;
+  pid_t pid_ = -1;
+  bool finished_ = false;  // reaped: nothing left to kill
+};
+
+// In a child between fork and exec: every signal back at its default
+// action and none blocked, whatever the tests were started with. Only
+// async-signal-safe calls.
+void resetSignals();
 
 // A fresh folder under $TMPDIR (or /tmp), removed with its contents when the
 // object goes. Movable, not copyable.

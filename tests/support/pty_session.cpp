@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/process_runner.h"
+
 namespace zobrix::testing {
 
 namespace {
@@ -20,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void runShell(const std::string& exe, const std::vector<std::string>& args,
                            const std::string& workDir, const std::vector<std::pair<std::string, std::string>>& env,
-                           int pidPipe) {
+                           int pidPipe, int statusPipe) {
   pid_t job = fork();
   if (job == 0) {
     setpgid(0, 0);
@@ -28,6 +30,8 @@ using Clock = std::chrono::steady_clock;
     tcsetpgrp(STDIN_FILENO, getpgrp());
     signal(SIGTTOU, SIG_DFL);
     close(pidPipe);
+    close(statusPipe);
+    resetSignals();
     if (chdir(workDir.c_str()) != 0) _exit(126);
     for (const auto& [name, value] : env) {
       if (value.empty()) unsetenv(name.c_str());
@@ -44,10 +48,11 @@ using Clock = std::chrono::steady_clock;
   if (write(pidPipe, &job, sizeof job) != sizeof job) _exit(125);
   close(pidPipe);
   // Like a shell, wait for the job to end (not merely stop), and hand its
-  // status on as the shell's own.
+  // status on as the shell's own; the whole of it goes to the test too.
   int status = 0;
   while (waitpid(job, &status, 0) < 0) {
   }
+  if (write(statusPipe, &status, sizeof status) != sizeof status) _exit(125);
   if (WIFSIGNALED(status)) _exit(128 + WTERMSIG(status));
   _exit(WEXITSTATUS(status));
 }
@@ -57,7 +62,9 @@ using Clock = std::chrono::steady_clock;
 PtySession::PtySession(const std::string& exe, const std::vector<std::string>& args, const std::string& workDir,
                        const std::vector<std::pair<std::string, std::string>>& env) {
   int pids[2];
+  int statuses[2];
   if (pipe(pids) != 0) throw std::runtime_error("pipe");
+  if (pipe2(statuses, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   winsize size{};
   size.ws_row = 24;
   size.ws_col = 80;
@@ -65,9 +72,12 @@ PtySession::PtySession(const std::string& exe, const std::vector<std::string>& a
   if (shell_ < 0) throw std::runtime_error("forkpty");
   if (shell_ == 0) {
     close(pids[0]);
-    runShell(exe, args, workDir, env, pids[1]);
+    close(statuses[0]);
+    runShell(exe, args, workDir, env, pids[1], statuses[1]);
   }
   close(pids[1]);
+  close(statuses[1]);
+  statusPipe_ = statuses[0];
   if (read(pids[0], &program_, sizeof program_) != sizeof program_) program_ = -1;
   close(pids[0]);
   if (program_ < 0) throw std::runtime_error("the program did not start");
@@ -80,6 +90,7 @@ PtySession::~PtySession() {
     waitpid(shell_, nullptr, 0);
   }
   if (master_ >= 0) close(master_);
+  if (statusPipe_ >= 0) close(statusPipe_);
 }
 
 void PtySession::type(const Bytes& keys) {
@@ -135,10 +146,7 @@ void PtySession::readToEnd(std::chrono::milliseconds limit) {
     if (ready < 0) return;
     if (ready == 0) {
       int status = 0;
-      if (!ended_ && waitpid(shell_, &status, WNOHANG) == shell_) {
-        ended_ = true;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
+      if (!ended_ && waitpid(shell_, &status, WNOHANG) == shell_) noteEnd(status);
       if (ended_) return;
       continue;
     }
@@ -147,6 +155,14 @@ void PtySession::readToEnd(std::chrono::milliseconds limit) {
     if (n <= 0) return;
     output_.insert(output_.end(), chunk, chunk + n);
   }
+}
+
+void PtySession::noteEnd(int shellStatus) {
+  ended_ = true;
+  status_ = WIFEXITED(shellStatus) ? WEXITSTATUS(shellStatus) : 128 + WTERMSIG(shellStatus);
+  int jobStatus = 0;
+  if (read(statusPipe_, &jobStatus, sizeof jobStatus) == sizeof jobStatus && WIFSIGNALED(jobStatus))
+    termSignal_ = WTERMSIG(jobStatus);
 }
 
 termios PtySession::settings() const {
@@ -162,8 +178,7 @@ int PtySession::wait(std::chrono::milliseconds limit) {
   while (!ended_ && Clock::now() < deadline) {
     int status = 0;
     if (waitpid(shell_, &status, WNOHANG) == shell_) {
-      ended_ = true;
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      noteEnd(status);
       break;
     }
     readOnce(std::chrono::milliseconds(20));  // keep the terminal drained
@@ -212,6 +227,23 @@ void PtySession::closeTerminal() {
 bool sameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+termios freshTerminalSettings() {
+  int master = -1;
+  int slave = -1;
+  termios settings{};
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+    tcgetattr(slave, &settings);
+    close(master);
+    close(slave);
+  }
+  return settings;
+}
+
+bool inKeyMode(const termios& settings) {
+  return (settings.c_lflag & (ICANON | ECHO)) == 0 && (settings.c_lflag & ISIG) != 0 &&
+         (settings.c_iflag & ICRNL) == 0;
 }
 
 }  // namespace zobrix::testing

@@ -41,6 +41,9 @@ class PtySession {
   void signal(int number);
   // Waits for the program to end; its exit status, or 128 + signal.
   int wait(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // Once wait() has seen the end: the signal that ended the program, 0 when
+  // it exited (also with a status of 128 + N of its own).
+  int termSignal() const { return termSignal_; }
   // Whether the program is stopped (Ctrl-Z).
   bool waitStopped(std::chrono::milliseconds limit = std::chrono::seconds(5));
   // Whether the program is waiting for a key, blocked in the one wait it
@@ -51,6 +54,7 @@ class PtySession {
 
  private:
   bool readOnce(std::chrono::milliseconds limit);
+  void noteEnd(int shellStatus);
 
   int master_ = -1;
   pid_t shell_ = -1;    // the stand-in shell, session leader of the terminal
@@ -58,9 +62,16 @@ class PtySession {
   Bytes output_;
   bool ended_ = false;
   int status_ = -1;
+  int statusPipe_ = -1;  // the stand-in shell writes the job's wait status here
+  int termSignal_ = 0;
 };
 
 // Whether two terminal settings are the same in every field the program may touch.
 bool sameSettings(const termios& a, const termios& b);
+// The settings of a terminal nobody has touched yet.
+termios freshTerminalSettings();
+// Whether the settings are the program's key mode: no line editing, no
+// echo, CR kept as CR, signals on.
+bool inKeyMode(const termios& settings);
 
 }  // namespace zobrix::testing

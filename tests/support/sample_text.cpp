@@ -61,4 +61,12 @@ Bytes machineCode(std::size_t n) {
   return bytes;
 }
 
+Bytes runsAndRepeatMarks() {
+  Bytes data;
+  for (int round = 0; round < 40; ++round)
+    data = concat({data, Bytes(3 + round * 37 % 600, static_cast<std::uint8_t>(round * 7)), {0x90, 0x90, 0x00},
+                   Bytes(static_cast<std::size_t>(round % 4), 0x90), toBytes("x")});
+  return data;
+}
+
 }  // namespace zobrix::testing

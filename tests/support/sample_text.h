@@ -30,4 +30,9 @@ Bytes variedProse(std::size_t n, std::uint32_t seed);
 // its start, repeated as far as n needs.
 Bytes machineCode(std::size_t n);
 
+// Runs of every length up to 600 and of many byte values, with 0x90 (the
+// repeat layer's mark) alone, in pairs and in runs between them: what the
+// repeat layer and a code table built over it are tried with.
+Bytes runsAndRepeatMarks();
+
 }  // namespace zobrix::testing

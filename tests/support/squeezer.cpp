@@ -196,6 +196,14 @@ Bytes squeezedMember(std::string_view storedName, const SqNodes& nodes, const By
                  encodeNodes(nodes), codedData});
 }
 
+Bytes squeezedLongRepeats(std::string_view storedName, std::size_t pairs) {
+  const SqNodes nodes = {{sqLeaf('A'), 1}, {sqLeaf(kSqRepeat), 2}, {sqLeaf(0xFF), kSqEndOfDataChild}};
+  std::string bits = "0";
+  bits.reserve(1 + 5 * pairs);
+  for (std::size_t pair = 0; pair < pairs; ++pair) bits += "10110";
+  return squeezedMember(storedName, nodes, packBits(bits));
+}
+
 Bytes squeeze(const Bytes& data, std::string_view storedName) {
   const Bytes symbols = repeatEncode(data);
   const SqTree tree = buildSqTree(sqFrequencies(symbols));

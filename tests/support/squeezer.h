@@ -78,6 +78,12 @@ Bytes squeezedHeader(std::string_view storedName, uint16_t nodeCount, uint16_t c
 Bytes squeezedMember(std::string_view storedName, const SqNodes& nodes, const Bytes& codedData,
                      uint16_t checksum = 0);
 
+// A squeezed member that decodes slowly enough to be caught at work: 'A',
+// then `pairs` times the repeat mark and a count of 255, five code bits a
+// pair, so that each byte of code gives some 400 bytes (255 x pairs + 1
+// bytes in all, of which the checksum field knows nothing).
+Bytes squeezedLongRepeats(std::string_view storedName, std::size_t pairs);
+
 // A complete squeezed file of data: repeat layer, Huffman codes of at most
 // 16 bits, ended by the end-of-data code. Deterministic.
 Bytes squeeze(const Bytes& data, std::string_view storedName);

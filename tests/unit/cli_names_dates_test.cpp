@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/entry_dates.h"
-#include "cli/member_names.h"
+#include "cli/file_names.h"
 
 namespace zobrix::cli {
 namespace {
@@ -43,11 +43,11 @@ TEST(CliNames, OutputNamesDropDirectoriesAttributesAndBlanks) {
       {"\x8A.TXT", ""},  // a control byte once bit 7 is cleared
   };
   for (const NameCase& c : cases) {
-    OutputName out = outputName(c.stored, false);
+    TargetName out = targetName(c.stored, false);
     EXPECT_EQ(out.name, c.name) << shownText(c.stored);
     EXPECT_EQ(out.refusal.empty(), !c.name.empty()) << shownText(c.stored);
   }
-  EXPECT_EQ(outputName("ZEX/Sage.DOC", true).name, "sage.doc");
+  EXPECT_EQ(targetName("ZEX/Sage.DOC", true).name, "sage.doc");
 }
 
 TEST(CliNames, DirectoryNamesAndShownText) {

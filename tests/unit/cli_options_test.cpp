@@ -24,8 +24,8 @@ ScriptOptions parsed(const Arguments& arguments) {
 TEST(CliOptions, GroupedLettersAndTheDirectoryArgument) {
   ScriptOptions options = parsed({"-xfkLnac", "-d", "out/dir", "LIB", "A*", "B.?"});
   EXPECT_EQ(options.mode, Mode::extract);
-  EXPECT_TRUE(options.force && options.keepFailed && options.lowerCase && options.asStored && options.text &&
-              options.creationDates);
+  EXPECT_TRUE(options.force && options.keepFailed && options.lowerCase && options.asStored &&
+              options.text == TextConversion::textMembers && options.creationDates);
   EXPECT_EQ(options.directory, "out/dir");
   EXPECT_EQ(options.library, "LIB");
   EXPECT_EQ(options.members, (Arguments{"A*", "B.?"}));
@@ -35,8 +35,15 @@ TEST(CliOptions, GroupedLettersAndTheDirectoryArgument) {
   EXPECT_EQ(parsed({"-x", "LIB"}).directory, ".");
 }
 
-TEST(CliOptions, OptionsStopAtTheFirstOperandOrAtDoubleDash) {
-  ScriptOptions options = parsed({"-x", "CRLZH20.LBR", "-READ.1ST", "-f"});
+TEST(CliOptions, OptionsStandAnywhereUpToDoubleDash) {
+  ScriptOptions options = parsed({"-x", "LIB", "-f", "A*", "--directory", "out", "-q"});
+  EXPECT_TRUE(options.force && options.quiet);
+  EXPECT_EQ(options.directory, "out");
+  EXPECT_EQ(options.library, "LIB");
+  EXPECT_EQ(options.members, (Arguments{"A*"}));
+  EXPECT_TRUE(parsed({"-l", "LIB", "-v"}).verbose);
+
+  options = parsed({"-x", "CRLZH20.LBR", "--", "-READ.1ST", "-f"});
   EXPECT_FALSE(options.force);
   EXPECT_EQ(options.members, (Arguments{"-READ.1ST", "-f"}));
 
@@ -44,7 +51,23 @@ TEST(CliOptions, OptionsStopAtTheFirstOperandOrAtDoubleDash) {
   EXPECT_EQ(options.library, "-ODD.LBR");
   EXPECT_EQ(options.members, (Arguments{"--"}));
 
-  EXPECT_EQ(parsed({"-p", "-"}).library, "-");  // a lone "-" is an operand
+  EXPECT_EQ(parsed({"-p", "-"}).library, "-");  // a lone "-" is an operand: standard input
+}
+
+TEST(CliOptions, EveryShortOptionHasALongName) {
+  ScriptOptions options = parsed({"--extract", "--force", "--keep", "--lower-case", "--no-decode", "--text",
+                                  "--creation-dates", "--directory=out", "--quiet", "LIB"});
+  EXPECT_EQ(options.mode, Mode::extract);
+  EXPECT_TRUE(options.force && options.keepFailed && options.lowerCase && options.asStored && options.quiet &&
+              options.creationDates);
+  EXPECT_EQ(options.text, TextConversion::textMembers);
+  EXPECT_EQ(options.directory, "out");
+  EXPECT_EQ(parsed({"--list", "--verbose", "L"}).mode, Mode::list);
+  EXPECT_EQ(parsed({"--test", "L"}).mode, Mode::test);
+  EXPECT_EQ(parsed({"--pipe", "L"}).mode, Mode::print);
+  EXPECT_TRUE(parsed({"--extract", "--skip-existing", "L"}).skipExisting);
+  EXPECT_EQ(parsed({"-xaa", "L"}).text, TextConversion::allMembers);
+  EXPECT_EQ(parsed({"-x", "-a", "L", "-a"}).text, TextConversion::allMembers);
 }
 
 TEST(CliOptions, TheWalkForms) {
@@ -62,7 +85,7 @@ TEST(CliOptions, TheWalkForms) {
 TEST(CliOptions, EachModeTakesItsOwnOptions) {
   EXPECT_TRUE(parsed({"-lvnc", "--json", "L"}).json);
   EXPECT_TRUE(parsed({"-t", "--json", "L"}).json);
-  EXPECT_TRUE(parsed({"-pna", "L"}).text);
+  EXPECT_NE(parsed({"-pna", "L"}).text, TextConversion::none);
 }
 
 struct UsageCase {
@@ -72,9 +95,9 @@ struct UsageCase {
 
 TEST(CliOptions, UsageErrorsGoToStandardErrorWithStatusTwo) {
   const UsageCase cases[] = {
-      {{"-l", "-x", "L"}, "only one of -l, -t, -x, -p and -D may be given"},
-      {{"-lt", "L"}, "only one of -l, -t, -x, -p and -D may be given"},
-      {{"-D", "-l", "L"}, "only one of -l, -t, -x, -p and -D may be given"},
+      {{"-l", "-x", "L"}, "only one of -l, -t, -x, -p, -u, --delete and -D may be given"},
+      {{"-lt", "L"}, "only one of -l, -t, -x, -p, -u, --delete and -D may be given"},
+      {{"-D", "-l", "L"}, "only one of -l, -t, -x, -p, -u, --delete and -D may be given"},
       {{"-l", "-f", "L"}, "-f does not go with -l"},
       {{"-t", "-v", "L"}, "-v does not go with -t"},
       {{"-p", "--json", "L"}, "--json does not go with -p"},
@@ -85,10 +108,16 @@ TEST(CliOptions, UsageErrorsGoToStandardErrorWithStatusTwo) {
       {{"-D", "-f", "L"}, "-f does not go with -D"},
       {{"-l"}, "no library given"},
       {{"-x", "--"}, "no library given"},
-      {{"-f", "L"}, "no mode given: one of -l, -t, -x, -p or -D"},
-      {{"-q", "L"}, "unknown option -q"},
-      {{"-lq", "L"}, "unknown option -q"},
-      {{"--list", "L"}, "unknown option --list"},
+      {{"-f", "L"}, "no mode given: one of -l, -t, -x, -p, -u, --delete or -D"},
+      {{"-Q", "L"}, "unknown option -Q"},
+      {{"-lQ", "L"}, "unknown option -Q"},
+      {{"--lis", "L"}, "unknown option --lis"},  // long names are never abbreviated
+      {{"-x", "L", "-READ.1ST"}, "unknown option -R (a member whose name begins with - goes after --)"},
+      {{"-l", "-q", "L"}, "-q does not go with -l"},
+      {{"-x", "-f", "-s", "L"}, "-f and -s do not go together"},
+      {{"-xd=out", "L"}, "-d=out: write -d out or --directory=out"},
+      {{"--json=yes", "-l", "L"}, "--json takes no value"},
+      {{"-x", "--directory"}, "--directory needs a value"},
       {{"-x", "-d"}, "-d needs a directory"},
       {{"-x", "-d", "", "L"}, "-d needs a directory"},
       {{"-D", "L", "MEMBER"}, "-D takes one library and no members"},

@@ -256,11 +256,23 @@ void expectTopWalksAsTheTreeStands(const codec::CrlzhTree& tree, int after) {
   }
 }
 
-// The scan, the search and the count along a walk from the root move
-// every node to the same place, through rebuilds, whatever the symbols;
-// the walk finds each symbol by its code alone (whatever bits follow), and
-// the top walks it starts from stay those of the tree as it stands.
-TEST(CrlzhTree, TheScanTheSearchAndTheWalkGiveTheSameTree) {
+// The places from the root's child down to the symbol's leaf.
+codec::CrlzhPath pathTo(const codec::CrlzhTree& tree, int symbol) {
+  codec::CrlzhPath path;
+  path.symbol = symbol;
+  for (int place = tree.leafOf(symbol); place != codec::kCrlzhRoot; place = tree.up[place]) {
+    path.place[path.length++] = static_cast<std::uint16_t>(place);
+  }
+  std::reverse(path.place.begin(), path.place.begin() + path.length);
+  return path;
+}
+
+// The scan, the search, the climb along the path and the count along a
+// walk from the root move every node to the same place, through rebuilds,
+// whatever the symbols; the walk finds each symbol by its code alone
+// (whatever bits follow), and the top walks it starts from stay those of
+// the tree as it stands.
+TEST(CrlzhTree, TheScanTheSearchThePathAndTheWalkGiveTheSameTree) {
   struct Stream {
     const char* label;
     std::function<int(std::mt19937&)> next;
@@ -278,9 +290,11 @@ TEST(CrlzhTree, TheScanTheSearchAndTheWalkGiveTheSameTree) {
     SCOPED_TRACE(stream.label);
     codec::CrlzhTree scanned;
     codec::CrlzhTree searched;
+    codec::CrlzhTree climbed;
     codec::CrlzhTree walked;
     scanned.reset();
     searched.reset();
+    climbed.reset();
     walked.reset();
     std::mt19937 random(5);
     for (int n = 0; n < 3 * codec::kCrlzhRebuildCount; ++n) {
@@ -292,8 +306,10 @@ TEST(CrlzhTree, TheScanTheSearchAndTheWalkGiveTheSameTree) {
       ASSERT_EQ(decoded.length, code.length) << "symbol " << n;
       scanned.updateByScan(symbol);
       searched.updateBySearch(symbol);
+      climbed.updateAlongPath(pathTo(climbed, symbol));
       if (n % 997 != 0) continue;
       expectSameTree(searched, scanned, n);
+      expectSameTree(climbed, scanned, n);
       expectSameTree(walked, scanned, n);
       expectTopWalksAsTheTreeStands(walked, n);
     }

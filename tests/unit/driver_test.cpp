@@ -4,6 +4,7 @@
 // (and at a key wait, where it is the key 0x03).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -134,6 +135,43 @@ TEST(DriverExit, LibraryThatCannotBeOpenedGivesOneLineWithNameAndReasonAndStatus
   EXPECT_NE(std::string::npos, text.find("TEST.LBR")) << escaped(line);
   EXPECT_NE(std::string::npos, text.find(std::strerror(EACCES))) << escaped(line);
   for (const std::string& entry : fake.log) EXPECT_EQ(std::string::npos, entry.find("read")) << entry;
+}
+
+// A read of the directory that fails once the walk is under way, after a
+// member's data has overwritten it or where a long directory's next buffer
+// full is read, leaves no directory to walk: the message of a failed read
+// of the library, and status 1.
+TEST(DriverExit, ADirectoryThatCannotBeReadAgainEndsWithTheReadMessageAndStatus1) {
+  LbrWriter longDirectory;
+  longDirectory.directoryRecords(120);
+  for (int i = 0; i < 440; ++i) longDirectory.deleted("GONE.TXT", {});
+  longDirectory.member("LATE.TXT", toBytes("late\r\n"));
+  struct Case {
+    const char* name;
+    Bytes library;
+    std::string keys;
+    std::string shown;  // after the summary
+  };
+  const Case cases[] = {
+      {"after V", driverLibrary(), "VX", kDriverLineA + "V  \r\n\r\nalpha\r\n\r\n"},
+      {"after P", driverLibrary(), "PX", kDriverLineA + "P  \r\n\r\n" + kPagingNotice + "alpha\r\n\r\n"},
+      {"after Q", driverLibrary(), "Q\rX", kDriverLineA + "Q  " + kDestinationPrompt + "\r\n" + kDone + "\r\n"},
+      {"after E", driverLibrary(), "E\rX", kDriverLineA + "E  " + kDestinationPrompt + "\r\n\r\n" + kDone + "\r\n"},
+      {"the next window of a long directory", longDirectory.build(), "X", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The read that fails is the run's last: the one that brings the
+    // directory back before the member line that would follow.
+    FakeDos clean;
+    clean.runLibrary(c.library, c.keys, kDriverMenu);
+    FakeDos fake;
+    fake.failReadNumber = static_cast<int>(std::count_if(clean.log.begin(), clean.log.end(), [](const std::string& e) {
+      return e.starts_with("read ");
+    }));
+    EXPECT_EQ(1, fake.runLibrary(c.library, c.keys, kDriverMenu));
+    EXPECT_EQ(escaped(c.shown + kReadFailed), escaped(bytesToString(afterSummary(fake.console))));
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -217,6 +217,50 @@ const FailureCase kFailureCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, OutputFailures, ::testing::ValuesIn(kFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A disk that fills up: every extraction ends with the message and keeps
+// what fitted, and the walk goes on to the next member, whose extraction
+// finds the disk full too.
+TEST(OutputDiskFull, EveryExtractionSaysSoAndKeepsWhatFitted) {
+  const Bytes plain = plainRecords(120, 8);
+  const Bytes text = randomBytes(20000, 9);
+  const Bytes library = LbrWriter()
+                            .member("COPY.DAT", plain)
+                            .member("SQ.DAT", squeeze(text, "SQ.OUT"))
+                            .member("NEXT.DAT", plainRecords(1, 10))
+                            .build();
+  struct Case {
+    const char* name;
+    std::string keys;  // at COPY.DAT, SQ.DAT and NEXT.DAT
+    std::size_t space;
+    std::size_t copyKept;  // bytes of COPY.DAT and of SQ.OUT on the disk afterwards
+    std::size_t squeezedKept;
+  };
+  const Case cases[] = {
+      {"QuickThenExtract", "Q\rE\rE\rX", 14000, 14000, 0},
+      {"ExtractBothWithRoomForTheFirstOnly", "E\rE\rE\rX", plain.size() + 100, plain.size(), 100},
+      {"NoRoomAtAll", "Q\rE\rQ\rX", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDos dos;
+    dos.diskSpace = c.space;
+    dos.runLibrary(library, c.keys);
+    const std::string shown = dos.consoleText();
+    std::size_t messages = 0;
+    for (std::size_t at = shown.find(kDiskFull); at != std::string::npos; at = shown.find(kDiskFull, at + 1)) ++messages;
+    const bool copyFits = c.copyKept == plain.size();
+    EXPECT_EQ(messages, copyFits ? 2u : 3u) << escaped(shown);
+    EXPECT_EQ(shown.find(kDone) != std::string::npos, copyFits) << escaped(shown);
+    EXPECT_TRUE(shown.ends_with(memberLine(1, "COPY", "DAT", kilobytesOf(plain.size())) + "X  ")) << escaped(shown);
+    EXPECT_TRUE(sameBytes(Bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(c.copyKept)),
+                          bytesOrEmpty(dos.file('A', "COPY.DAT"))));
+    if (c.keys[2] == 'E') {
+      EXPECT_TRUE(sameBytes(Bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(c.squeezedKept)),
+                            bytesOrEmpty(dos.file('A', "SQ.OUT"))));
+    }
+  }
+}
+
 // The ordinal, among all block reads of a run, of the read logged as entry.
 int readOrdinal(const FakeDos& dos, const std::string& entry) {
   int reads = 0;

@@ -1,0 +1,132 @@
+#include "cli/script_run.h"
+
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <ostream>
+
+#include "cli/file_names.h"
+
+namespace zobrix::cli {
+
+namespace {
+
+constexpr const char* kProgram = "zobrix";
+
+bool matches(const std::string& pattern, const std::string& name) {
+  return !name.empty() && fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+}
+
+// A member is selected by a pattern that matches its directory name, its
+// decoded name, or the last component of that (the name -x writes).
+bool selectedBy(const std::string& pattern, const MemberView& view) {
+  if (matches(pattern, view.member.name)) return true;
+  const std::string& stored = view.header.name;
+  if (matches(pattern, stored)) return true;
+  return matches(pattern, targetName(stored, false).name);
+}
+
+bool namesAFile(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
+ScriptRun::ScriptRun(const ScriptOptions& options, const Archive& archive, std::ostream& out, std::ostream& err)
+    : options(options),
+      archive(archive),
+      out(out),
+      err(err),
+      reading(archive),
+      shownLibrary_(shownText(archive.file().path)),
+      used_(options.members.size()) {}
+
+void ScriptRun::message(const std::string& member, const std::string& text) {
+  err << kProgram << ": " << shownLibrary_ << ": " << member << ": " << text << "\n";
+}
+
+void ScriptRun::fail(const std::string& member, const std::string& text) {
+  message(member, text);
+  failed_ = true;
+}
+
+void ScriptRun::note(const std::string& member, const std::string& text) {
+  if (!options.quiet) message(member, text);
+}
+
+void ScriptRun::failLibrary(const std::string& text) {
+  err << kProgram << ": " << shownLibrary_ << ": " << text << "\n";
+  failed_ = true;
+}
+
+void ScriptRun::line(const std::string& text) {
+  if (options.quiet) return;
+  errno = 0;
+  out << text << "\n";
+  checkOutput();
+}
+
+void ScriptRun::checkOutput(int error) {
+  if (out || outputError_ != 0) return;
+  outputError_ = error != 0 ? error : errno;
+}
+
+bool ScriptRun::convertsText(const MemberView& view, Reading reading) {
+  switch (options.text) {
+    case TextConversion::none: return false;
+    case TextConversion::allMembers: return true;
+    case TextConversion::textMembers: {
+      TextJudge judge;
+      this->reading.check(view, reading, &judge);
+      return judge.isText();
+    }
+  }
+  return false;
+}
+
+bool ScriptRun::selected(const MemberView& view) {
+  const std::vector<std::string>& patterns = options.members;
+  bool wanted = patterns.empty();
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    if (selectedBy(patterns[i], view)) wanted = used_[i] = true;
+  }
+  return wanted;
+}
+
+void ScriptRun::notePlacement(const MemberView& view) {
+  if (view.member.placement == Placement::overlapsMember)
+    note(shownName(view.member.name, view.member.slot), "shares records with " + shownText(view.member.overlapped));
+}
+
+void ScriptRun::noteWarning(const MemberView& view, const MemberCheck& check) {
+  if (!check.warning.empty()) note(shownName(view.member.name, view.member.slot), check.warning);
+}
+
+void ScriptRun::reportProblems() {
+  for (const ArchiveProblem& problem : archive.problems()) {
+    if (problem.fails) {
+      failLibrary(problem.text);
+    } else if (!options.quiet) {
+      err << kProgram << ": " << shownLibrary_ << ": " << problem.text << "\n";
+    }
+  }
+}
+
+// A pattern that names a file was most likely meant as a second library.
+void ScriptRun::reportUnmatched() {
+  for (std::size_t i = 0; i < used_.size(); ++i) {
+    if (used_[i]) continue;
+    const std::string& pattern = options.members[i];
+    if (namesAFile(pattern)) {
+      err << kProgram << ": " << shownText(pattern) << " matches no member of " << shownLibrary_
+          << " (one library per command, or quote a wildcard)\n";
+      failed_ = true;
+    } else {
+      fail(shownText(pattern), "no member matches");
+    }
+  }
+}
+
+}  // namespace zobrix::cli

@@ -1,0 +1,90 @@
+// One run of a script mode over one archive: its options, the members the
+// patterns select (each visited once, in the archive's order, with its
+// header read), where its lines and messages go, and whether anything
+// failed. Each mode is a function over a run, in a file of its own.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "cli/archive.h"
+#include "cli/member_reading.h"
+#include "cli/script_options.h"
+#include "platform/exit_status.h"
+
+namespace zobrix::cli {
+
+constexpr int kExitGood = 0;
+constexpr int kExitFailed = 1;  // a member failed or was skipped, a pattern matched nothing
+// kExitUsage (platform/exit_status.h), 2: also the library cannot be opened or is not a library.
+
+class ScriptRun {
+ public:
+  ScriptRun(const ScriptOptions& options, const Archive& archive, std::ostream& out, std::ostream& err);
+
+  const ScriptOptions& options;
+  const Archive& archive;
+  std::ostream& out;
+  std::ostream& err;
+  MemberReading reading;
+
+  // "zobrix: LIBRARY: MEMBER: TEXT" on standard error; marks the run failed.
+  void fail(const std::string& member, const std::string& text);
+  // The same, without failing the run; nothing under -q.
+  void note(const std::string& member, const std::string& text);
+  // "zobrix: LIBRARY: TEXT", failing the run.
+  void failLibrary(const std::string& text);
+  // A line of the mode's report on standard output; nothing under -q.
+  void line(const std::string& text);
+  // After writing to standard output: the first failure's reason is kept
+  // (later calls may change errno before the command reports it).
+  void checkOutput(int error = 0);
+  int outputError() const { return outputError_; }
+
+  // Whether -a turns this member's bytes into text: under -a when they are
+  // text, which takes a reading of them to see; under -aa always.
+  bool convertsText(const MemberView& view, Reading reading);
+
+  int exitStatus() const { return failed_ ? kExitFailed : kExitGood; }
+  // The library as messages name it.
+  const std::string& shownLibrary() const { return shownLibrary_; }
+
+  // Calls each(view) for every member the patterns select (every member
+  // without patterns), in the archive's order, after noting the records it
+  // shares with another; then reports each pattern that matched nothing
+  // and what the archive found wrong with itself.
+  template <class Each>
+  void forEachSelected(Each&& each) {
+    for (std::size_t i = 0; i < archive.memberCount(); ++i) {
+      MemberView view = reading.view(archive.member(i));
+      if (!selected(view)) continue;
+      notePlacement(view);
+      each(view);
+    }
+    reportUnmatched();
+    reportProblems();
+  }
+
+  // A reading's warning, when it has one (it does not fail the run).
+  void noteWarning(const MemberView& view, const MemberCheck& check);
+
+ private:
+  bool selected(const MemberView& view);
+  void notePlacement(const MemberView& view);
+  void reportUnmatched();
+  void reportProblems();
+  void message(const std::string& member, const std::string& text);
+
+  std::string shownLibrary_;
+  bool failed_ = false;
+  int outputError_ = 0;  // errno of the first failed write to standard output
+  std::vector<bool> used_;  // which patterns have matched a member
+};
+
+void listMembers(ScriptRun& run);     // -l
+void testMembers(ScriptRun& run);     // -t
+void extractMembers(ScriptRun& run);  // -x
+void printMembers(ScriptRun& run);    // -p
+
+}  // namespace zobrix::cli

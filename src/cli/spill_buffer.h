@@ -1,0 +1,68 @@
+// Bytes gathered whole before they are read back: an ARC member whose
+// decoded bytes are themselves a squeezed, crunched or CrLZH file is
+// decoded once to here, then read back by the second decoder. Up to
+// kMemoryLimit bytes stay in memory; beyond that they go to a temporary
+// file that has no name (and so cannot outlive the run), so that a member
+// of any size costs a bounded amount of memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "cli/file_handle.h"
+
+namespace zobrix::cli {
+
+class SpillBuffer {
+ public:
+  static constexpr std::size_t kMemoryLimit = 8u << 20;  // a whole CP/M file, as CP/M 2.2 allows
+  static constexpr std::size_t kPieceSize = 64 * 1024;
+
+  // A codec Sink.
+  void emitByte(std::uint8_t byte) { emitBytes(&byte, 1); }
+  void emitBytes(const std::uint8_t* bytes, std::size_t count);
+
+  // Whether every byte was kept (false: the temporary file could not be
+  // made or written, and errno-like error() says why).
+  bool whole() const { return error_ == 0; }
+  int error() const { return error_; }
+  std::uint64_t size() const { return size_; }
+
+  // A codec BufferedSource over what was gathered, from its first byte.
+  class Reader {
+   public:
+    explicit Reader(const SpillBuffer& buffer);
+    bool nextByte(std::uint8_t& byte) {
+      if (next_ == end_ && !refill()) return false;
+      byte = *next_++;
+      return true;
+    }
+    const std::uint8_t* buffered(std::size_t& count) const {
+      count = static_cast<std::size_t>(end_ - next_);
+      return next_;
+    }
+    void skipBuffered(std::size_t count) { next_ += count; }
+
+   private:
+    bool refill();
+
+    const SpillBuffer& buffer_;
+    std::uint64_t fileRead_ = 0;  // bytes of the temporary file read so far
+    bool memoryDone_ = false;     // the bytes in memory have been handed out
+    std::vector<std::uint8_t> piece_;
+    const std::uint8_t* next_ = nullptr;
+    const std::uint8_t* end_ = nullptr;
+  };
+
+ private:
+  bool spill(const std::uint8_t* bytes, std::size_t count);
+
+  std::vector<std::uint8_t> memory_;
+  FileHandle file_;             // the bytes past kMemoryLimit
+  std::uint64_t size_ = 0;      // every byte emitted
+  std::uint64_t fileSize_ = 0;  // of those, the ones in the file
+  int error_ = 0;
+};
+
+}  // namespace zobrix::cli

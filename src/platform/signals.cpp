@@ -1,0 +1,58 @@
+#include "platform/signals.h"
+
+#include <unistd.h>
+
+namespace zobrix::signals {
+
+namespace {
+
+constexpr int kStatusBase = 128;  // the shell's status for a program that a signal ended
+
+// The numbered signals whose default action is to terminate, or to
+// terminate with a core dump.
+constexpr int kClassic[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,
+                            SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGSTKFLT, SIGXCPU,
+                            SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+
+}  // namespace
+
+const std::vector<int>& terminatingSignals() {
+  static const std::vector<int> all = [] {
+    std::vector<int> signals(std::begin(kClassic), std::end(kClassic));
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+    return signals;
+  }();
+  return all;
+}
+
+sigset_t terminatingSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : terminatingSignals()) sigaddset(&set, signal);
+  return set;
+}
+
+bool atDefaultAction(int signal) {
+  struct sigaction current {};
+  return sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+         current.sa_handler == SIG_DFL;
+}
+
+void raiseByDefault(int signal) {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(signal, &byDefault, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+}
+
+void endBySignal(int signal) {
+  raiseByDefault(signal);
+  _exit(kStatusBase + signal);
+}
+
+}  // namespace zobrix::signals

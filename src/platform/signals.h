@@ -1,0 +1,35 @@
+// The signals that end a program when nobody handles them, and the one way
+// the program ends by one once it has cleaned up. Both front ends take their
+// signal rules from here: the walk gives the terminal back, -x removes its
+// temporary file, and either then ends by the signal itself, so that a shell
+// sees the same status (128 + N) from both.
+#pragma once
+
+#include <csignal>
+#include <vector>
+
+namespace zobrix::signals {
+
+// Every signal whose default action ends the program, the real-time ones
+// included; SIGKILL aside, which nothing can catch.
+const std::vector<int>& terminatingSignals();
+// The same as a set: the mask of a handler that cleans up, so that one
+// cleanup runs at a time, or what is blocked while a cleanup is prepared.
+sigset_t terminatingSet();
+
+// Whether the program found the signal at its default action. One it did
+// not find there is left alone: ignored by whoever started the program
+// (nohup, a shell's background job), or handled by a sanitizer's runtime,
+// which reports a fault in its own way.
+bool atDefaultAction(int signal);
+
+// Raises the signal with its default action back and the signal unblocked,
+// so that the default acts at once: a stop returns here once continued.
+// Safe in a signal handler.
+void raiseByDefault(int signal);
+// Ends the program by the signal, raised by its default action. Safe in a signal handler. Should the default not
+// end the program after all, it ends with the status a shell gives a
+// program that a signal ended.
+[[noreturn]] void endBySignal(int signal);
+
+}  // namespace zobrix::signals

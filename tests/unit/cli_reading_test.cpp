@@ -1,0 +1,106 @@
+// How the script modes read a library's members: entries that name the
+// same records are read and decoded once for -l and -t (each entry's own
+// CRC field still judged), while -p and -x give what every entry names.
+// Counted in-process through the reading counts the command line keeps.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/script_command.h"
+#include "support/bytes.h"
+#include "support/lbr_writer.h"
+#include "support/process_runner.h"
+#include "support/squeezer.h"
+
+namespace zobrix::testing {
+namespace {
+
+struct Counted {
+  int status = 0;
+  std::string out, err;
+  cli::ReadingCounts counts;
+};
+
+Counted run(const std::vector<std::string>& arguments) {
+  std::ostringstream out, err;
+  Counted result;
+  result.status = cli::runScriptCommand(cli::parseScriptCommand(arguments), out, err, &result.counts);
+  result.out = out.str();
+  result.err = err.str();
+  return result;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+constexpr int kSharers = 400;
+
+// kSharers entries, all naming the records of one squeezed member of
+// about 40 KB, each with the records' CRC; the last with a wrong one.
+struct SharedLibrary {
+  Bytes text = numberedLines(2000);
+  Bytes member = squeeze(text, "SHARED.TXT");
+  std::size_t records = (member.size() + kLbrRecordSize - 1) / kLbrRecordSize;
+  std::string path;
+
+  explicit SharedLibrary(const TempDir& dir) {
+    LbrWriter writer;
+    writer.directoryRecords(kSharers / 4 + 1);
+    Bytes padded = member;
+    padded.resize(records * kLbrRecordSize, kCpmEof);
+    std::uint16_t index = writer.appendRecords(member);
+    std::uint16_t crc = lbrCrc(padded);
+    for (int i = 0; i < kSharers; ++i) {
+      LbrEntry entry = LbrEntry::named("S" + std::to_string(i) + ".TQT", index, static_cast<std::uint16_t>(records));
+      std::uint16_t recorded = i + 1 == kSharers ? static_cast<std::uint16_t>(crc ^ 1) : crc;
+      entry.rest[0] = static_cast<std::uint8_t>(recorded);
+      entry.rest[1] = static_cast<std::uint8_t>(recorded >> 8);
+      writer.entry(entry);
+    }
+    path = dir.write("SHARED.LBR", writer.build());
+  }
+};
+
+TEST(CliReading, EntriesSharingRecordsAreReadAndDecodedOnceByTest) {
+  TempDir dir;
+  SharedLibrary library(dir);
+  Counted test = run({"-t", library.path});
+  EXPECT_EQ(test.status, 1);
+  EXPECT_EQ(test.counts.decodes, 1u);
+  // One reading of the records, and a look at each entry's header.
+  EXPECT_LT(test.counts.bytesRead, library.member.size() + kSharers * 1024u) << test.counts.bytesRead;
+  // Every line ends so: the good members', the bad CRC's "data ok" and the summary's directory CRC.
+  EXPECT_EQ(occurrences(test.out, " ok\n"), static_cast<std::size_t>(kSharers + 1));
+  EXPECT_NE(test.out.find("S399.TQT     crc-bad, data ok\n"), std::string::npos) << test.out;
+  EXPECT_EQ(occurrences(test.err, ": shares records with "), static_cast<std::size_t>(kSharers)) << test.err;
+}
+
+TEST(CliReading, EntriesSharingRecordsAreReadOnceByList) {
+  TempDir dir;
+  SharedLibrary library(dir);
+  Counted list = run({"-l", "-v", "--json", library.path});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.counts.decodes, 1u);  // -v gives each member's decoded size
+  EXPECT_LT(list.counts.bytesRead, library.member.size() + kSharers * 1024u) << list.counts.bytesRead;
+  EXPECT_EQ(occurrences(list.out, "\"crc\": \"ok\""), static_cast<std::size_t>(kSharers - 1));
+  EXPECT_EQ(occurrences(list.out, "\"crc\": \"bad\""), 1u);
+}
+
+TEST(CliReading, PrintGivesEveryEntrysBytes) {
+  TempDir dir;
+  SharedLibrary library(dir);
+  Counted print = run({"-p", library.path, "S1*.TQT"});
+  EXPECT_EQ(print.status, 0) << print.err;
+  std::size_t selected = 111;  // S1, S10-S19, S100-S199
+  EXPECT_EQ(print.counts.decodes, selected);
+  EXPECT_EQ(print.out.size(), selected * library.text.size());
+}
+
+}  // namespace
+}  // namespace zobrix::testing
