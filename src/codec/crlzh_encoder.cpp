@@ -195,7 +195,10 @@ enum class Counting : std::uint8_t { alongPath, scanning };
 template <Counting How>
 class SymbolCoder {
  public:
-  explicit SymbolCoder(std::vector<std::uint8_t>& out) : bits_(out) { tree_.reset(); }
+  explicit SymbolCoder(std::vector<std::uint8_t>& out) : bits_(out) {
+    tree_.keepsTopWalks = false;
+    tree_.reset();
+  }
 
   void putLiteral(std::uint8_t byte) { putSymbol(byte); }
   void putMatch(std::size_t length, std::size_t back) {

@@ -107,7 +107,7 @@ void CrlzhTree::swapPlaces(int node, int other) {
   up[isLeaf(otherHeld) ? kSpareUp : otherHeld + 1] = static_cast<std::uint16_t>(node);
   child[node] = otherHeld;
   child[other] = held;
-  if ((topDepth_[node] | topDepth_[other]) != 0) refreshTop(node, other);
+  if (keepsTopWalks && (topDepth_[node] | topDepth_[other]) != 0) refreshTop(node, other);
 }
 
 void CrlzhTree::rebuild() {
@@ -144,6 +144,7 @@ void CrlzhTree::linkParents() {
 }
 
 void CrlzhTree::buildTop() {
+  if (!keepsTopWalks) return;
   for (int step = 0; step < kTopBits; ++step) count[idlePlace(step)] = 0;
   const int first = child[kCrlzhRoot];
   fillTop(first, 1, 0);

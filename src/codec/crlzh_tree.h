@@ -97,6 +97,10 @@ struct CrlzhTree {
   // there, so that moving a node need not ask whether it is a leaf.
   std::array<std::uint16_t, kCrlzhNodes + kCrlzhSymbols + 1> up{};
 
+  // Whether the top walks are kept as nodes move: walkAndCount needs them,
+  // a tree that is only counted (an encoder's) can do without their cost.
+  bool keepsTopWalks = true;
+
   // Every symbol counted once, the leaves paired off in order.
   void reset();
   // Counts one more of the symbol (rebuilding first when the root is full).
@@ -127,7 +131,8 @@ struct CrlzhTree {
   };
 
   // The symbol whose code `word` begins with (its first bit the word's
-  // highest), counted as the updates above count it.
+  // highest), counted as the updates above count it; for a tree that keeps
+  // its top walks.
   //
   // The first kTopBits steps come from the top walks (in one look-up, and
   // a walk that ends sooner passes idle places), the rest one bit at a
