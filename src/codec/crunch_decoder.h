@@ -15,12 +15,15 @@
 //    through a 5,003-slot hash table that must be exactly the one the
 //    encoder kept.
 //
-// Two paths give the same bytes, endings and reads. runReference() walks
-// the 5,003-slot table from the start of the probe sequence at every
-// reuse, and spells each string by walking its predecessors, a byte at a
-// time to the sink. run() resumes each reuse walk where the last one from
-// the same start stopped, and copies strings from kept first bytes into
-// batches handed on at once.
+// Two paths give the same bytes, endings and reads. runReference() keeps
+// the 5,003-slot table up to date at every new entry, walks it from the
+// start of the probe sequence at every reuse, and spells each string by
+// walking its predecessors, a byte at a time to the sink. run() builds the
+// 5,003-slot table only when the table fills (from the entries in the
+// order they were made, which gives the same slots), so that an encoder
+// that resets before then never costs a hash; it resumes each reuse walk
+// where the last one from the same start stopped; and it copies strings
+// from kept first bytes into batches handed on at once.
 //
 // Guarantees: memory is this object (about 130 KiB), sized by the format
 // (tables of 4,096 entries and 5,003 slots), never by the member; nothing
@@ -65,6 +68,8 @@ class CrunchDecoder {
   }
 
  private:
+  friend struct CrunchDecoderInspector;  // the tests' look at the 5,003-slot table
+
   enum class Path : std::uint8_t { fast, reference };
 
   static constexpr std::uint16_t kNoPredecessor = 0x3FFF;  // a single byte's "predecessor"
@@ -333,11 +338,14 @@ class CrunchDecoder {
     }
     secondRestart<How>(state);
   }
-  // The state of a start, also at a reset.
+  // The state of a start, also at a reset. Only the reference path enters
+  // the start's entries in the 5,003-slot table now; run() does it when
+  // the table fills.
   template <Path How>
   void secondRestart(SecondState& state) {
     state = SecondState{};
-    enterStartEntries();
+    hashFull_ = false;
+    if constexpr (How == Path::reference) enterStartEntries();
   }
 
   template <Path How>
@@ -346,19 +354,26 @@ class CrunchDecoder {
     define<How>(entry, pred, byte);
     referenced_[entry] = false;
     ++state.unreferenced;
-    enterHash(pred, byte, entry);
+    if constexpr (How == Path::reference) enterHash(pred, byte, entry);
     // One entry early: the decoder adds each entry a code after the encoder did.
     if (state.width < SecondGeneration::kMaxWidth && state.nextFree == (1u << state.width) - 1) ++state.width;
     if (state.nextFree == kCrunchEntries) secondFilled<How>();
   }
 
-  // The table has just filled: every reuse walk starts at its start.
+  // The table has just filled. Until a reset, no entry is added, so no
+  // slot of the 5,003 changes from now on: run() builds them now, entering
+  // every entry in the order the encoder made them, exactly as entering
+  // each at its creation would have.
   template <Path How>
   void secondFilled() {
     if constexpr (How == Path::fast) {
+      enterStartEntries();
+      for (std::size_t entry = SecondGeneration::kFirstFree; entry < kCrunchEntries; ++entry)
+        enterHash(predecessor_[entry], suffix_[entry], static_cast<std::uint16_t>(entry));
       for (std::size_t start = 0; start < reuseResume_.size(); ++start)
         reuseResume_[start] = static_cast<std::uint16_t>(start);
     }
+    hashFull_ = true;
   }
 
   // With the table full, the string goes to the first entry on its probe
@@ -396,10 +411,10 @@ class CrunchDecoder {
         secondAdd<How>(state, state.last, leadingByte<How>(state.last));
         state.inhibit = true;
       }
-      if (!referenced_[code]) {
-        referenced_[code] = true;
-        --state.unreferenced;
-      }
+      // Without a branch: whether a code is used for the first time is as
+      // hard to foretell as the data.
+      state.unreferenced -= referenced_[code] ? 0 : 1;
+      referenced_[code] = true;
       spell<How>(code, out);
       if (state.inhibit) {
         state.inhibit = false;
@@ -427,6 +442,8 @@ class CrunchDecoder {
   std::array<bool, kCrunchEntries> referenced_{};
   // Second generation: entry numbers, placed by the encoder's hash; kEmptySlot where free.
   std::array<std::uint16_t, kCrunchHashSlots> hashSlots_{};
+  // Second generation: the table is full, and hashSlots_ holds all its entries.
+  bool hashFull_ = false;
   // run(), table full: for each probe start, the slot its walk resumes at.
   std::array<std::uint16_t, kCrunchEntries + 1> reuseResume_{};
   // run(): strings spelled and not yet handed to the sink.

@@ -4,7 +4,7 @@
 // flipped, codes the table does not hold, a wrong checksum, nothing at all)
 // gives its ending, never a crash, a hang or a read past its end; and the
 // fast path gives what the reference path gives, byte for byte and read
-// for read.
+// for read, its 5,003-slot table built late the same as one kept all along.
 #include "codec/crunch_decoder.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +33,12 @@ namespace zobrix::codec {
 // Names the ending in failure messages.
 inline void PrintTo(Ending ending, std::ostream* os) { *os << endingName(ending); }
 
+// The decoder's 5,003-slot table, which the tests compare between the paths.
+struct CrunchDecoderInspector {
+  using Slots = std::array<std::uint16_t, kCrunchHashSlots>;
+  static bool hashFull(const CrunchDecoder& decoder) { return decoder.hashFull_; }
+  static const Slots& hashSlots(const CrunchDecoder& decoder) { return decoder.hashSlots_; }
+};
 }  // namespace zobrix::codec
 
 namespace zobrix::testing {
@@ -632,6 +638,82 @@ TEST(CrunchPathsReal, EveryCrunchedFileAndMemberWholeAndDamaged) {
   for (const DecodedFixture& fixture : fixtures) {
     SCOPED_TRACE(fixture.origin);
     expectPathsAgree(splitMember(fixtureInput(fixture)));
+  }
+}
+
+// ---- the 5,003-slot table, built when the table fills ----
+
+using Slots = codec::CrunchDecoderInspector::Slots;
+
+struct AtFill {
+  std::size_t position;  // the read after the code that filled the table
+  Slots slots;
+  bool operator==(const AtFill&) const = default;
+};
+
+// A byte at a time; at every read it copies the decoder's 5,003 slots if
+// the table has filled since the read before. Codes of 9 bits and more
+// take a read each, so no fill goes by between two reads unseen.
+struct FillWatchingSource {
+  const Bytes& data;
+  const codec::CrunchDecoder& decoder;
+  std::vector<AtFill> fills;
+  std::size_t position = 0;
+  bool wasFull = false;
+
+  bool nextByte(std::uint8_t& byte) {
+    const bool full = codec::CrunchDecoderInspector::hashFull(decoder);
+    if (full && !wasFull) fills.push_back({position, codec::CrunchDecoderInspector::hashSlots(decoder)});
+    wasFull = full;
+    if (position == data.size()) return false;
+    byte = data[position++];
+    return true;
+  }
+};
+
+std::vector<AtFill> slotsAtEachFill(const Member& member, Path path) {
+  auto decoder = std::make_unique<codec::CrunchDecoder>();
+  FillWatchingSource source{member.codes, *decoder, {}};
+  VectorSink sink;
+  EXPECT_EQ(runPath(*decoder, path, member.method, member.checksum, source, sink), Ending::ok);
+  return std::move(source.fills);
+}
+
+// run() enters nothing in the 5,003-slot table until the table fills, then
+// all of it at once; runReference() enters every entry as it is made. At
+// each fill the two tables are the same, and hold every entry once.
+TEST(CrunchReuseTable, BuiltAtTheFillItIsTheOneKeptAllAlong) {
+  struct Case {
+    const char* name;
+    Bytes data;
+    CrunchOptions options;
+  };
+  const Case cases[] = {
+      {"text", wordsText(100000, 41), {}},
+      {"binary", randomBytes(40000, 42), {}},
+      {"varied text", varied(), {}},
+      {"program", program(), {}},
+      {"defined only", wordsText(60000, 43), definedOnlyOptions()},
+      {"filler", wordsText(60000, 44), fillerEveryOptions(7)},
+      {"reset when full", wordsText(200000, 45), resetWhenFullOptions()},
+      {"reset after the fill", wordsText(200000, 46), resetEveryOptions(5000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CrunchStats stats;
+    const Member member = splitMember(crunch(c.data, c.options, &stats));
+    const std::vector<AtFill> fast = slotsAtEachFill(member, Path::fast);
+    const std::vector<AtFill> reference = slotsAtEachFill(member, Path::reference);
+    EXPECT_GT(stats.fills, 0u);
+    EXPECT_EQ(reference.size(), stats.fills);
+    EXPECT_TRUE(fast == reference);
+    for (const AtFill& fill : reference) {
+      std::vector<int> seen(codec::kCrunchEntries, 0);
+      for (std::uint16_t entry : fill.slots)
+        if (entry != 0xFFFF) ++seen.at(entry);
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<std::ptrdiff_t>(codec::kCrunchEntries))
+          << "at byte " << fill.position;
+    }
   }
 }
 
