@@ -40,8 +40,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "codec/bit_reader.h"
 #include "codec/codec.h"
@@ -116,7 +118,14 @@ class CrunchDecoder {
     std::size_t unreferenced = 0;  // entries never used as a code: while 0, a full table stays as it is
   };
 
-  static constexpr std::size_t kKeptBytes = 16;
+  // run() keeps each string's first bytes in words, so that a new string's
+  // are copied and extended in registers: a byte stored into a copy just
+  // made in memory holds up the next read of the copy until both stores
+  // are done.
+  using KeptWord = std::uint64_t;
+  static constexpr std::size_t kKeptWords = 2;
+  static constexpr std::size_t kKeptBytes = kKeptWords * sizeof(KeptWord);
+  using Kept = std::array<KeptWord, kKeptWords>;
   // run()'s batch is handed on once it holds this many bytes.
   static constexpr std::size_t kPendingFlush = 4096;
 
@@ -171,19 +180,37 @@ class CrunchDecoder {
     length_[entry] = pred == kNoPredecessor ? 1 : static_cast<std::uint16_t>(length_[pred] + 1);
     if constexpr (How == Path::fast) {
       if (pred == kNoPredecessor) {
-        kept_[entry][0] = byte;
+        kept_[entry] = Kept{placed(byte, 0), 0};
         return;
       }
-      kept_[entry] = kept_[pred];
-      if (length_[entry] <= kKeptBytes) kept_[entry][length_[entry] - 1] = byte;
+      KeptWord low = kept_[pred][0];
+      KeptWord high = kept_[pred][1];
+      const std::size_t at = length_[entry] - 1u;
+      if (at < sizeof(KeptWord)) {
+        low = withByte(low, at, byte);
+      } else if (at < kKeptBytes) {
+        high = withByte(high, at - sizeof(KeptWord), byte);
+      }
+      kept_[entry][0] = low;
+      kept_[entry][1] = high;
     }
+  }
+  // A byte where the `at`th byte of a KeptWord lies in memory.
+  static KeptWord placed(std::uint8_t byte, std::size_t at) {
+    const std::size_t shift = std::endian::native == std::endian::little ? 8 * at : 8 * (sizeof(KeptWord) - 1 - at);
+    return KeptWord{byte} << shift;
+  }
+  static KeptWord withByte(KeptWord word, std::size_t at, std::uint8_t byte) {
+    return (word & ~placed(0xFF, at)) | placed(byte, at);
   }
 
   // The first byte of an entry's string.
   template <Path How>
   std::uint8_t leadingByte(std::uint16_t entry) const {
     if constexpr (How == Path::fast) {
-      return kept_[entry][0];
+      std::uint8_t first = 0;
+      std::memcpy(&first, kept_[entry].data(), 1);
+      return first;
     } else {
       while (predecessor_[entry] != kNoPredecessor) entry = predecessor_[entry];
       return suffix_[entry];
@@ -221,7 +248,7 @@ class CrunchDecoder {
         entry = predecessor_[entry];
       }
     }
-    std::copy(kept_[entry].begin(), kept_[entry].end(), begin);
+    std::memcpy(begin, kept_[entry].data(), kKeptBytes);
     if (pendingCount_ >= kPendingFlush) flush(out);
   }
   template <class Out>
@@ -265,8 +292,10 @@ class CrunchDecoder {
     strings = 256;
   }
 
+  // Both decode loops are inlined into decode(), where the repeat layer and
+  // the sum are made: their state is then the loop's own, not the caller's.
   template <Path How, class Bits, class Out>
-  Ending decodeFirstGeneration(Bits& bits, Out& out) {
+  [[gnu::always_inline]] Ending decodeFirstGeneration(Bits& bits, Out& out) {
     std::size_t strings = 0;
     firstStart<How>(strings);
     std::uint16_t code = 0;
@@ -392,7 +421,7 @@ class CrunchDecoder {
   }
 
   template <Path How, class Bits, class Out>
-  Ending decodeSecondGeneration(Bits& bits, Out& out) {
+  [[gnu::always_inline]] Ending decodeSecondGeneration(Bits& bits, Out& out) {
     SecondState state;
     secondStart<How>(state);
     for (;;) {
@@ -435,7 +464,7 @@ class CrunchDecoder {
   // predecessor's when it is defined, so most strings are spelled without
   // a walk. A string is never changed while another extends it, so the
   // copies stay true.
-  std::array<std::array<std::uint8_t, kKeptBytes>, kCrunchEntries> kept_{};
+  std::array<Kept, kCrunchEntries> kept_{};
   // First generation: the next slot of a hash collision chain; 0 ends it (slot 0 is never a string).
   std::array<std::uint16_t, kCrunchEntries> chain_{};
   // Second generation: the entry has been used as a code (single bytes and reserved codes always count as used).
