@@ -226,7 +226,8 @@ class CrunchDecoder {
     if constexpr (How == Path::fast) {
       spellKept(entry, out);
     } else {
-      std::uint8_t* const end = spelled_.data() + spelled_.size();
+      std::array<std::uint8_t, kCrunchEntries> spelled;  // the string, backwards from its end
+      std::uint8_t* const end = spelled.data() + spelled.size();
       std::uint8_t* at = end;
       for (; entry != kNoPredecessor; entry = predecessor_[entry]) *--at = suffix_[entry];
       for (; at != end; ++at) out.emitByte(*at);
@@ -478,8 +479,6 @@ class CrunchDecoder {
   // run(): strings spelled and not yet handed to the sink.
   std::array<std::uint8_t, kPendingFlush + kCrunchEntries + kKeptBytes> pending_{};
   std::size_t pendingCount_ = 0;  // how many bytes of pending_ are held
-  // runReference(): a string, spelled backwards from its end.
-  std::array<std::uint8_t, kCrunchEntries> spelled_{};
 };
 
 }  // namespace zobrix::codec
