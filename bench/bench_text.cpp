@@ -211,10 +211,15 @@ std::vector<std::uint8_t> programBinary(std::size_t size) {
     std::string path = entry.substr(slash);
     if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
   }
+  // Only as much as `size` takes: the same bytes as reading every file
+  // whole, without reading the rest of a large executable.
   std::vector<std::uint8_t> code;
   for (const std::string& path : paths) {
+    if (code.size() >= size) break;
     std::ifstream file(path, std::ios::binary);
-    code.insert(code.end(), std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::vector<char> part(size - code.size());
+    file.read(part.data(), static_cast<std::streamsize>(part.size()));
+    code.insert(code.end(), part.begin(), part.begin() + file.gcount());
   }
   if (code.empty()) throw std::runtime_error("no program file to read");
   std::vector<std::uint8_t> bytes;
