@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -132,7 +133,7 @@ std::vector<std::string> makeVocabulary(Random& random) {
   static constexpr std::string_view kVowels[] = {"a", "e", "i", "o", "u", "ai", "ea", "ee", "io", "ou", "y"};
   static constexpr std::string_view kCodas[] = {"", "", "", "n", "r", "s", "t", "l", "m", "nd", "st", "ck", "ng"};
   std::vector<std::string> words;
-  std::vector<std::string> sorted;
+  std::set<std::string> made;
   while (words.size() < kVocabulary) {
     std::string word;
     std::size_t syllables = 1 + random.skewed(4);
@@ -141,9 +142,7 @@ std::vector<std::string> makeVocabulary(Random& random) {
       word += kVowels[random.below(std::size(kVowels))];
       word += kCodas[random.below(std::size(kCodas))];
     }
-    auto at = std::lower_bound(sorted.begin(), sorted.end(), word);
-    if (at != sorted.end() && *at == word) continue;
-    sorted.insert(at, word);
+    if (!made.insert(word).second) continue;
     words.push_back(word);
   }
   return words;
