@@ -15,20 +15,12 @@
 #include "codec/crunch_decoder.h"
 #include "codec/lz_header.h"
 #include "codec/magic.h"
+#include "support/digest_sink.h"
 
 namespace {
 
 using namespace zobrix::codec;
-
-// A running digest of the bytes: enough to tell two outputs apart.
-struct DigestSink {
-  std::uint64_t digest = 0;
-  std::uint64_t count = 0;
-  void emitByte(std::uint8_t byte) {
-    digest = (digest ^ byte) * 0x100000001B3ull;
-    ++count;
-  }
-};
+using zobrix::testing::DigestSink;
 
 // Fails loudly on a read after the end was reported, and folds every read
 // (where it came, what the sink had) into a digest.
@@ -70,8 +62,8 @@ void decodeBoth(Method method, bool checksum, const In& start, CrunchDecoder& de
   In referenceSource = start;
   referenceSource.sink = &reference;
   const Ending referenceEnding = decoder.runReference(method, checksum, referenceSource, reference);
-  if (fastEnding != referenceEnding || fast.digest != reference.digest || fast.count != reference.count ||
-      fastSource.next != referenceSource.next || fastSource.reads != referenceSource.reads)
+  if (fastEnding != referenceEnding || !(fast == reference) || fastSource.next != referenceSource.next ||
+      fastSource.reads != referenceSource.reads)
     std::abort();
 }
 
