@@ -25,7 +25,7 @@
 // where the last one from the same start stopped; and it copies strings
 // from kept first bytes into batches handed on at once.
 //
-// Guarantees: memory is this object (about 130 KiB), sized by the format
+// Guarantees: memory is this object (about 122 KiB), sized by the format
 // (tables of 4,096 entries and 5,003 slots), never by the member; nothing
 // is allocated. The decoder takes bytes through the Source only when a
 // code or the checksum needs them, and none once the Source has said it
@@ -38,7 +38,6 @@
 // it afresh.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -98,9 +97,10 @@ class CrunchDecoder {
     static constexpr std::uint16_t kNoCode = 0xFFFF;
   };
 
-  // Both paths look one code ahead and no further, then take the
-  // checksum a byte at a time: the widest code is all the bit reader has
-  // to promise.
+  // The bit budget: both paths ask the bit reader for one code at a time
+  // (run() asks whether the next one is already held before it takes it),
+  // and for the checksum a byte at a time, so the most they look ahead is
+  // the widest code.
   static_assert(FirstGeneration::kWidth <= kMaxBitsNeeded && SecondGeneration::kMaxWidth <= kMaxBitsNeeded);
 
   // Where a new first generation string goes, and the chain end that must point to it.
@@ -461,10 +461,10 @@ class CrunchDecoder {
   std::array<std::uint16_t, kCrunchEntries> predecessor_{};
   std::array<std::uint8_t, kCrunchEntries> suffix_{};
   std::array<std::uint16_t, kCrunchEntries> length_{};  // the string's length; 0: no string (yet)
-  // run(): the string's first kKeptBytes bytes, copied from its
-  // predecessor's when it is defined, so most strings are spelled without
-  // a walk. A string is never changed while another extends it, so the
-  // copies stay true.
+  // run(): the string's first kKeptBytes bytes (what lies past a shorter
+  // string's end is of no account), copied from its predecessor's when it
+  // is defined, so most strings are spelled without a walk. A string is
+  // never changed while another extends it, so the copies stay true.
   std::array<Kept, kCrunchEntries> kept_{};
   // First generation: the next slot of a hash collision chain; 0 ends it (slot 0 is never a string).
   std::array<std::uint16_t, kCrunchEntries> chain_{};
@@ -476,7 +476,9 @@ class CrunchDecoder {
   bool hashFull_ = false;
   // run(), table full: for each probe start, the slot its walk resumes at.
   std::array<std::uint16_t, kCrunchEntries + 1> reuseResume_{};
-  // run(): strings spelled and not yet handed to the sink.
+  // run(): strings spelled and not yet handed to the sink. A string's kept
+  // bytes are copied whole, so up to kKeptBytes past its end are written
+  // and then overwritten by the next.
   std::array<std::uint8_t, kPendingFlush + kCrunchEntries + kKeptBytes> pending_{};
   std::size_t pendingCount_ = 0;  // how many bytes of pending_ are held
 };
