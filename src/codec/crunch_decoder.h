@@ -46,6 +46,7 @@
 
 #include "codec/bit_reader.h"
 #include "codec/codec.h"
+#include "codec/hashed_lzw.h"
 #include "codec/rle90.h"
 
 namespace zobrix::codec {
@@ -79,10 +80,6 @@ class CrunchDecoder {
   struct FirstGeneration {
     static constexpr int kWidth = 12;
     static constexpr std::uint16_t kEnd = 0;
-    static constexpr std::uint16_t kMask = kCrunchEntries - 1;
-    static constexpr std::uint16_t kByteZeroSlot = 0x800;
-    static constexpr std::uint16_t kProbeSkip = 101;
-    static constexpr std::size_t kMaxStrings = kCrunchEntries - 1;  // every slot but 0
   };
 
   struct SecondGeneration {
@@ -102,12 +99,6 @@ class CrunchDecoder {
   // and for the checksum a byte at a time, so the most they look ahead is
   // the widest code.
   static_assert(FirstGeneration::kWidth <= kMaxBitsNeeded && SecondGeneration::kMaxWidth <= kMaxBitsNeeded);
-
-  // Where a new first generation string goes, and the chain end that must point to it.
-  struct FirstPlace {
-    std::uint16_t slot;      // the slot the string takes
-    std::uint16_t chainEnd;  // the end of the hashed slot's chain; kEmptySlot: the hashed slot itself was free
-  };
 
   // What a second generation decode carries from code to code.
   struct SecondState {
@@ -260,45 +251,34 @@ class CrunchDecoder {
 
   // ---- first generation ----
 
-  static std::uint16_t firstHash(std::uint16_t pred, std::uint8_t byte) {
-    if (pred == kNoPredecessor && byte == 0) return FirstGeneration::kByteZeroSlot;
-    const std::uint32_t mid = ((std::uint32_t{pred} + byte) | 0x800) & 0x1FFF;
-    return static_cast<std::uint16_t>((mid * mid >> 6) & FirstGeneration::kMask);
-  }
-  bool firstTaken(std::uint16_t slot) const { return slot == 0 || length_[slot] != 0; }
-
-  FirstPlace firstPlace(std::uint16_t pred, std::uint8_t byte) const {
-    std::uint16_t slot = firstHash(pred, byte);
-    if (!firstTaken(slot)) return {slot, kEmptySlot};
-    std::uint16_t end = slot;
-    while (chain_[end] != 0) end = chain_[end];
-    slot = (end + FirstGeneration::kProbeSkip) & FirstGeneration::kMask;
-    while (firstTaken(slot)) slot = (slot + 1) & FirstGeneration::kMask;
-    return {slot, end};
+  // New strings go where the mid-square hash of (predecessor, byte) says,
+  // as ARC 4.x places them (hashed_lzw.h), with slot 0 kept back for the
+  // end code. A single byte is hashed with the table's own "no
+  // predecessor", which puts byte 0 at 0x800.
+  HashedPlace firstPlace(std::uint16_t pred, std::uint8_t byte) const {
+    return slots_.find(LzwHash::midSquare, pred == kNoPredecessor ? kHashedNoPredecessor : pred, byte);
   }
   template <Path How>
-  void firstAdd(FirstPlace place, std::uint16_t pred, std::uint8_t byte) {
-    if (place.chainEnd != kEmptySlot) chain_[place.chainEnd] = place.slot;
+  void firstAdd(HashedPlace place, std::uint16_t pred, std::uint8_t byte) {
+    slots_.take(place);
     define<How>(place.slot, pred, byte);
   }
 
   template <Path How>
-  void firstStart(std::size_t& strings) {
+  void firstStart() {
     length_.fill(0);
-    chain_.fill(0);
+    slots_.reset(true);
     for (unsigned byte = 0; byte < 256; ++byte) {
       const auto b = static_cast<std::uint8_t>(byte);
       firstAdd<How>(firstPlace(kNoPredecessor, b), kNoPredecessor, b);
     }
-    strings = 256;
   }
 
   // Both decode loops are inlined into decode(), where the repeat layer and
   // the sum are made: their state is then the loop's own, not the caller's.
   template <Path How, class Bits, class Out>
   [[gnu::always_inline]] Ending decodeFirstGeneration(Bits& bits, Out& out) {
-    std::size_t strings = 0;
-    firstStart<How>(strings);
+    firstStart<How>();
     std::uint16_t code = 0;
     if (!takeCode<How>(bits, FirstGeneration::kWidth, code, out)) return Ending::endsEarly;
     if (code == FirstGeneration::kEnd) return Ending::ok;
@@ -309,19 +289,17 @@ class CrunchDecoder {
       if (!takeCode<How>(bits, FirstGeneration::kWidth, code, out)) return Ending::endsEarly;
       if (code == FirstGeneration::kEnd) return ended<How>(out, Ending::ok);
       if (length_[code] != 0) {
-        if (strings < FirstGeneration::kMaxStrings) {
+        if (slots_.free() > 0) {
           const std::uint8_t byte = leadingByte<How>(code);
           firstAdd<How>(firstPlace(last, byte), last, byte);
-          ++strings;
         }
       } else {
         // Not yet defined: it can only be the string this step adds.
-        if (strings >= FirstGeneration::kMaxStrings) return ended<How>(out, Ending::corrupt);
+        if (slots_.free() == 0) return ended<How>(out, Ending::corrupt);
         const std::uint8_t byte = leadingByte<How>(last);
-        const FirstPlace place = firstPlace(last, byte);
+        const HashedPlace place = firstPlace(last, byte);
         if (place.slot != code) return ended<How>(out, Ending::corrupt);
         firstAdd<How>(place, last, byte);
-        ++strings;
       }
       spell<How>(code, out);
       last = code;
@@ -466,8 +444,8 @@ class CrunchDecoder {
   // is defined, so most strings are spelled without a walk. A string is
   // never changed while another extends it, so the copies stay true.
   std::array<Kept, kCrunchEntries> kept_{};
-  // First generation: the next slot of a hash collision chain; 0 ends it (slot 0 is never a string).
-  std::array<std::uint16_t, kCrunchEntries> chain_{};
+  // First generation: which slots hold a string, and their collision chains.
+  HashedLzwSlots slots_;
   // Second generation: the entry has been used as a code (single bytes and reserved codes always count as used).
   std::array<bool, kCrunchEntries> referenced_{};
   // Second generation: entry numbers, placed by the encoder's hash; kEmptySlot where free.
