@@ -35,9 +35,11 @@ std::string endingDetail(codec::Ending ending) {
   return "";
 }
 
-std::string cutShortDetail(int readError, std::uint64_t missing) {
+// `container`: "library" or "archive", as the reader calls the file.
+std::string cutShortDetail(int readError, std::uint64_t missing, const char* container) {
   if (readError != 0 && missing == 0) return std::string("it cannot be read: ") + std::strerror(readError);
-  return "the library ends " + std::to_string(missing) + (missing == 1 ? " byte" : " bytes") + " inside this member";
+  return std::string("the ") + container + " ends " + std::to_string(missing) + (missing == 1 ? " byte" : " bytes") +
+         " inside this member";
 }
 
 codec::BodyFormat bodyFormat(const codec::MemberHeader& header) {
@@ -183,7 +185,7 @@ MemberCheck MemberReading::judge(const MemberView& view, const ExtentFindings& f
   std::string dataDetail;
   if (found.cutShort) {
     check.data = codec::Ending::endsEarly;
-    dataDetail = cutShortDetail(found.readError, found.missingBytes);
+    dataDetail = cutShortDetail(found.readError, found.missingBytes, "library");
   } else {
     check.data = found.decoded.value_or(codec::Ending::ok);
     dataDetail = endingDetail(check.data);
@@ -251,7 +253,8 @@ MemberCheck MemberReading::judgeArc(const MemberView& view, const ArcFindings& f
   const ArcFields& arc = *view.member.arc;
   MemberCheck check;
   check.decodedBytes = found.decodedBytes;
-  check.crc = found.crc == arc.crc ? CrcVerdict::ok : CrcVerdict::bad;
+  // A method this program does not decode gives no bytes to sum: its CRC is not judged.
+  if (decodable(arc)) check.crc = found.crc == arc.crc ? CrcVerdict::ok : CrcVerdict::bad;
   const bool stored = arc.method == codec::ArcMethod::stored || arc.method == codec::ArcMethod::storedOld;
   if (stored && found.outer == codec::ArcDecodeResult::ok && found.outerBytes != arc.originalSize)
     check.warning = "its header gives " + std::to_string(arc.originalSize) + " bytes, its data holds " +
@@ -264,11 +267,8 @@ MemberCheck MemberReading::judgeArc(const MemberView& view, const ArcFindings& f
   };
   if (found.cutShort) {
     check.crc = CrcVerdict::bad;
-    if (found.readError != 0 && found.missingBytes == 0)
-      return verdict(MemberResult::endsEarly, codec::Ending::endsEarly,
-                     std::string("it cannot be read: ") + std::strerror(found.readError));
     return verdict(MemberResult::endsEarly, codec::Ending::endsEarly,
-                   "the archive ends " + std::to_string(found.missingBytes) + " bytes inside this member");
+                   cutShortDetail(found.readError, found.missingBytes, "archive"));
   }
   switch (found.outer) {
     case codec::ArcDecodeResult::ok: break;
