@@ -256,7 +256,7 @@ MemberCheck MemberReading::judgeArc(const MemberView& view, const ArcFindings& f
   // A method this program does not decode gives no bytes to sum: its CRC is not judged.
   if (decodable(arc)) check.crc = found.crc == arc.crc ? CrcVerdict::ok : CrcVerdict::bad;
   const bool stored = arc.method == codec::ArcMethod::stored || arc.method == codec::ArcMethod::storedOld;
-  if (stored && found.outer == codec::ArcDecodeResult::ok && found.outerBytes != arc.originalSize)
+  if (stored && !found.cutShort && found.outer == codec::ArcDecodeResult::ok && found.outerBytes != arc.originalSize)
     check.warning = "its header gives " + std::to_string(arc.originalSize) + " bytes, its data holds " +
                     std::to_string(found.outerBytes);
   auto verdict = [&](MemberResult result, codec::Ending data, std::string detail) {
