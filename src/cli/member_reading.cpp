@@ -108,7 +108,7 @@ codec::MemberHeader MemberReading::innerHeader(const ArchiveMember& member) {
   const ArcFields& arc = *member.arc;
   if (!decodable(arc)) return {};
   const ArchiveFile& file = archive_.file();
-  ExtentReader source(file.fd(), member.offset, member.extentBytes, file.size);
+  ExtentReader source(file.fd(), member.offset, member.extentBytes, file.size, ExtentCrc::none);
   std::vector<std::uint8_t> prefix;
   PrefixSink sink{prefix};
   std::uint64_t window = std::min(arc.originalSize, kInnerHeaderWindow);
@@ -213,7 +213,7 @@ MemberReading::ArcFindings MemberReading::readArc(const MemberView& view, Readin
     return found;
   }
   const ArchiveFile& file = archive_.file();
-  ExtentReader source(file.fd(), member.offset, member.extentBytes, file.size);
+  ExtentReader source(file.fd(), member.offset, member.extentBytes, file.size, ExtentCrc::none);
   DiscardWriter nowhere;
   OutputSink out(writer != nullptr ? *writer : nowhere);
   const bool inner = reading == Reading::decoded && view.header.method != codec::Method::stored;
