@@ -6,6 +6,7 @@
 #include "cli/extent_reader.h"
 #include "cli/spill_buffer.h"
 #include "codec/crc16_arc.h"
+#include "codec/magic.h"
 
 namespace zobrix::cli {
 
@@ -49,6 +50,7 @@ codec::BodyFormat bodyFormat(const codec::MemberHeader& header) {
 // Where an ARC member's decoded bytes must show a compressed file's header
 // for it to be decoded once more: far more than any real header takes.
 constexpr std::uint64_t kInnerHeaderWindow = 64 * 1024;
+constexpr std::uint64_t kMarkBytes = 2;  // the two bytes that open a compressed file
 
 // Gathers the first bytes of a decode.
 struct PrefixSink {
@@ -101,24 +103,34 @@ codec::ArcDecoders& MemberReading::arcDecoders() {
   return *arcDecoders_;
 }
 
-// An ARC member's bytes, once its archive's packing is undone, may begin
-// as a squeezed, crunched or CrLZH file does: the header is read from
-// their first bytes.
-codec::MemberHeader MemberReading::innerHeader(const ArchiveMember& member) {
+// The first `window` bytes of an ARC member once the archive's packing is undone.
+std::vector<std::uint8_t> MemberReading::arcPrefix(const ArchiveMember& member, std::uint64_t window) {
   const ArcFields& arc = *member.arc;
-  if (!decodable(arc)) return {};
+  const bool stored = arc.method == codec::ArcMethod::stored || arc.method == codec::ArcMethod::storedOld;
   const ArchiveFile& file = archive_.file();
   ExtentReader source(file.fd(), member.offset, member.extentBytes, file.size, ExtentCrc::none);
   std::vector<std::uint8_t> prefix;
+  prefix.reserve(static_cast<std::size_t>(std::min(window, stored ? member.extentBytes : arc.originalSize)));
   PrefixSink sink{prefix};
-  std::uint64_t window = std::min(arc.originalSize, kInnerHeaderWindow);
-  if (arc.method == codec::ArcMethod::stored || arc.method == codec::ArcMethod::storedOld) {
-    LimitedSource<ExtentReader> start(source, kInnerHeaderWindow);
+  if (stored) {
+    LimitedSource<ExtentReader> start(source, window);
     codec::copyAll(start, sink);
   } else {
-    codec::decodeArcData(arc.method, source, sink, window, arcDecoders());
+    codec::decodeArcData(arc.method, source, sink, std::min(arc.originalSize, window), arcDecoders());
   }
   counts_.bytesRead += source.bytesRead();
+  return prefix;
+}
+
+// An ARC member's bytes, once its archive's packing is undone, may begin
+// as a squeezed, crunched or CrLZH file does: the header is read from
+// their first bytes. Most members begin otherwise, which their first two
+// bytes tell for far less decoding than the header's window takes.
+codec::MemberHeader MemberReading::innerHeader(const ArchiveMember& member) {
+  if (!decodable(*member.arc)) return {};
+  const std::vector<std::uint8_t> marks = arcPrefix(member, kMarkBytes);
+  if (marks.size() < kMarkBytes || codec::identify(marks[0], marks[1]) == codec::Family::stored) return {};
+  const std::vector<std::uint8_t> prefix = arcPrefix(member, kInnerHeaderWindow);
   codec::MemorySource bytes{prefix.data(), prefix.data() + prefix.size()};
   codec::MemberHeader header = codec::readMemberHeader(bytes);
   if (!header.complete) header = {};  // a header that does not end inside the window is none
