@@ -32,9 +32,8 @@ using Files = std::map<std::string, Bytes>;
 
 const char kArchive[] = "T.ARC";
 
-const Bytes kOne = toBytes("one\r\n");  // 5 bytes: a stored member takes 34 with its header
+const Bytes kOne = toBytes("one\r\n");  // 5 bytes: a stored member of it takes 34 with its header
 const Bytes kTwo = toBytes("two\r\n");
-constexpr std::uint32_t kStoredMember = 29 + 5;
 
 RunResult zobrix(const std::vector<std::string>& arguments, const TempDir& dir,
                  const std::vector<std::pair<std::string, std::string>>& env = {}) {
