@@ -107,8 +107,7 @@ bool openFile(const std::string& path, ArchiveFile& file, std::string& failure) 
     return false;
   }
   file.size = static_cast<std::uint64_t>(status.st_size);
-  file.device = status.st_dev;
-  file.inode = status.st_ino;
+  file.identity = FileIdentity::of(status);
   file.modified = status.st_mtime;
   return true;
 }

@@ -19,10 +19,11 @@
 #include "cli/file_handle.h"
 #include "codec/arc_header.h"
 #include "library/directory_entry.h"
+#include "platform/file_identity.h"
+#include "platform/records.h"
 
 namespace zobrix::cli {
 
-constexpr std::uint64_t kRecordBytes = 128;
 constexpr std::uint8_t kMaxPadCount = 127;
 
 // The file an archive is read from.
@@ -30,8 +31,7 @@ struct ArchiveFile {
   std::string path;  // as opened, after trying the extensions
   FileHandle handle;
   std::uint64_t size = 0;
-  dev_t device = 0;  // with inode: the file itself, whatever name reaches it
-  ino_t inode = 0;
+  FileIdentity identity;  // the file itself, whatever name reaches it
   std::optional<std::int64_t> modified;  // its modification time, seconds since 1970 (not for standard input)
 
   int fd() const { return handle.get(); }

@@ -1,5 +1,6 @@
 #include "cli/entry_dates.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -54,6 +55,21 @@ std::optional<std::time_t> localTime(const EntryDate& date) {
   std::time_t when = std::mktime(&fields);
   if (when == static_cast<std::time_t>(-1)) return std::nullopt;
   return when;
+}
+
+std::optional<EntryWords> entryWords(std::time_t when) {
+  std::tm fields{};
+  if (localtime_r(&when, &fields) == nullptr) return std::nullopt;
+  using namespace std::chrono;
+  const year_month_day civil{year{fields.tm_year + 1900}, month{static_cast<unsigned>(fields.tm_mon + 1)},
+                             day{static_cast<unsigned>(fields.tm_mday)}};
+  const int dayNumber = sys_days{civil}.time_since_epoch().count() - kDayZeroSinceEpoch;
+  if (dayNumber < 1 || dayNumber > 0xFFFF) return std::nullopt;
+  const int seconds = std::min(fields.tm_sec, 59);  // a leap second is the one before it
+  EntryWords words;
+  words.day = static_cast<std::uint16_t>(dayNumber);
+  words.time = static_cast<std::uint16_t>(fields.tm_hour << kHourShift | fields.tm_min << kMinuteShift | seconds / 2);
+  return words;
 }
 
 }  // namespace zobrix::cli

@@ -29,4 +29,13 @@ std::string isoText(const EntryDate& date);
 // As local time; nothing when the system cannot represent it.
 std::optional<std::time_t> localTime(const EntryDate& date);
 
+// The other way, as -u records a file's time: the day number and time word
+// of an instant read as local time, to the time word's two seconds; nothing
+// before 1978 or past the last day a 16-bit day number holds.
+struct EntryWords {
+  std::uint16_t day = 0;
+  std::uint16_t time = 0;
+};
+std::optional<EntryWords> entryWords(std::time_t when);
+
 }  // namespace zobrix::cli

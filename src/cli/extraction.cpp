@@ -14,6 +14,7 @@
 #include <random>
 #include <set>
 
+#include "cli/careful_files.h"
 #include "cli/entry_dates.h"
 #include "cli/interrupt_cleanup.h"
 #include "cli/file_names.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // less the umask
 constexpr mode_t kNewDirectoryMode = 0777;
-constexpr int kTemporaryAttempts = 100;
 
 // DIR and its parents, as mkdir -p makes them.
 int makeDirectories(const std::string& path) {
@@ -37,11 +37,6 @@ int makeDirectories(const std::string& path) {
     if (at == std::string::npos) return 0;
   }
 }
-
-struct Temporary {
-  int fd = -1;
-  std::string name;
-};
 
 // What stands at a name in DIR before anything is written there.
 enum class AtName : std::uint8_t { nothing, file, directory, theLibrary };
@@ -80,7 +75,7 @@ class Extractor {
 
     const Reading reading = options.asStored ? Reading::asStored : Reading::decoded;
     const bool text = run_.convertsText(view, reading);
-    Temporary temporary = createTemporary(name);
+    TemporaryFile temporary = createTemporary(name);
     if (temporary.fd < 0) return;
     FileWriter file(temporary.fd);
     TextFilter filter(file);
@@ -107,9 +102,7 @@ class Extractor {
                                 shownText(name));
       return;
     }
-    InterruptCleanup::Hold hold;
-    unlinkat(directory_, temporary.name.c_str(), 0);
-    InterruptCleanup::disarm();
+    removeTemporary(directory_, temporary.name);
   }
 
   // "N members: W written, S skipped, F failed".
@@ -134,8 +127,7 @@ class Extractor {
   AtName atName(const std::string& name) const {
     struct stat status {};
     if (fstatat(directory_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return AtName::nothing;
-    const ArchiveFile& library = run_.archive.file();
-    if (status.st_dev == library.device && status.st_ino == library.inode) return AtName::theLibrary;
+    if (run_.archive.file().identity.is(status)) return AtName::theLibrary;
     return S_ISDIR(status.st_mode) ? AtName::directory : AtName::file;
   }
 
@@ -169,24 +161,11 @@ class Extractor {
   }
 
   // A new file of our own in DIR, armed for removal on a signal.
-  Temporary createTemporary(const std::string& target) {
-    Temporary temporary;
-    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-      char name[64];
-      std::snprintf(name, sizeof name, ".zobrix-%ld-%08lx", static_cast<long>(getpid()),
-                    static_cast<unsigned long>(random_() & 0xFFFFFFFFu));
-      InterruptCleanup::Hold hold;
-      int fd = openat(directory_, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
-      if (fd >= 0) {
-        InterruptCleanup::arm(directory_, name);
-        temporary.fd = fd;
-        temporary.name = name;
-        return temporary;
-      }
-      if (errno != EEXIST) break;
-    }
-    refuse("cannot create a file for " + shownText(target) + " in " + shownText(run_.options.directory) + ": " +
-           std::strerror(errno));
+  TemporaryFile createTemporary(const std::string& target) {
+    TemporaryFile temporary = cli::createTemporary(directory_, kNewFileMode, random_);
+    if (temporary.fd < 0)
+      refuse("cannot create a file for " + shownText(target) + " in " + shownText(run_.options.directory) + ": " +
+             std::strerror(errno));
     return temporary;
   }
 
@@ -208,25 +187,10 @@ class Extractor {
   // one was there before the run and -f allows it, never over one that
   // appeared while the member was decoded.
   bool place(const std::string& temporary, const std::string& target, bool replacing) {
-    InterruptCleanup::Hold hold;
-    int result;
-    if (replacing) {
-      result = renameat(directory_, temporary.c_str(), directory_, target.c_str());
-    } else {
-      result = renameat2(directory_, temporary.c_str(), directory_, target.c_str(), RENAME_NOREPLACE);
-      if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-        // A file system without the flag: a hard link refuses to replace, too.
-        result = linkat(directory_, temporary.c_str(), directory_, target.c_str(), 0);
-        if (result == 0) unlinkat(directory_, temporary.c_str(), 0);
-      }
-    }
-    if (result != 0) {
-      std::string why = errno == EEXIST ? "exists; not replaced (-f replaces it, -s skips it)" : std::strerror(errno);
-      run_.fail(subject_, shownText(target) + ": " + why);
-      return false;
-    }
-    InterruptCleanup::disarm();
-    return true;
+    if (placeTemporary(directory_, temporary, target, replacing)) return true;
+    std::string why = errno == EEXIST ? "exists; not replaced (-f replaces it, -s skips it)" : std::strerror(errno);
+    run_.fail(subject_, shownText(target) + ": " + why);
+    return false;
   }
 
   void report(const MemberCheck& check, int writeError, const std::string& target) {

@@ -4,15 +4,13 @@
 #include <cstdio>
 
 #include "platform/ascii.h"
+#include "platform/host_names.h"
 
 namespace zobrix::cli {
 
 namespace {
 
-constexpr std::uint8_t kDelete = 0x7F;
 constexpr std::uint8_t kFirstEightBit = 0x80;
-
-bool isControl(std::uint8_t c) { return ascii::isControl(c) || c == kDelete; }
 
 std::string_view trimBlanks(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -47,9 +45,9 @@ std::string shownText(std::string_view text) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\x%02X", c);
       shown += escape;
-    } else if (isControl(c)) {
+    } else if (ascii::isUnprintable(c)) {
       shown += '^';
-      shown += c == kDelete ? '?' : static_cast<char>(c + ascii::kCaretOffset);
+      shown += static_cast<char>(ascii::caretLetter(c));
     } else {
       shown += static_cast<char>(c);
     }
@@ -64,22 +62,25 @@ std::string shownName(std::string_view name, std::uint32_t position) {
 TargetName targetName(std::string_view stored, bool lowerCase) {
   std::string plain = withoutAttributes(stored);
   std::string_view last = plain;
-  std::size_t separator = last.find_last_of("/\\:");
-  if (separator != std::string_view::npos) last.remove_prefix(separator + 1);
-
-  std::size_t dot = last.find('.');
-  std::string_view base = trimBlanks(last.substr(0, dot));
-  std::string_view extension = dot == std::string_view::npos ? std::string_view() : trimBlanks(last.substr(dot + 1));
-  if (base.empty() && !extension.empty()) return {"", "it has no name before its extension"};
-  std::string name(base);
-  if (!extension.empty()) name += "." + std::string(extension);
-
-  if (name.empty()) return {"", "its name is empty"};
-  if (name == "." || name == "..") return {"", "its name is a directory's"};
-  for (char& c : name) {
-    if (isControl(static_cast<unsigned char>(c))) return {"", "its name holds a control byte"};
-    if (lowerCase && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');  // ASCII only, as stored names are
+  for (std::size_t at = last.size(); at-- > 0;) {
+    if (ascii::isPathSeparator(static_cast<std::uint8_t>(last[at]))) {
+      last.remove_prefix(at + 1);
+      break;
+    }
   }
+  std::string name;
+  if (last == "." || last == "..") {
+    name = last;
+  } else {
+    std::size_t dot = last.find('.');
+    std::string_view base = trimBlanks(last.substr(0, dot));
+    std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : trimBlanks(last.substr(dot + 1));
+    name = std::string(base) + (extension.empty() ? "" : "." + std::string(extension));
+  }
+  std::string_view refusal = fileNameRefusal(name);
+  if (!refusal.empty()) return {"", refusal};
+  if (lowerCase) name = ascii::lower(name);
   return {name, {}};
 }
 

@@ -49,8 +49,8 @@ class LbrArchive final : public Archive {
   DirectorySummary summary_;
 };
 
-std::uint64_t offsetOf(const DirectoryEntry& entry) { return entry.index * kRecordBytes; }
-std::uint64_t extentOf(const DirectoryEntry& entry) { return entry.length * kRecordBytes; }
+std::uint64_t offsetOf(const DirectoryEntry& entry) { return entry.index * kRecordSize; }
+std::uint64_t extentOf(const DirectoryEntry& entry) { return entry.length * kRecordSize; }
 
 void LbrArchive::readEntries() {
   summary_.slots = static_cast<std::uint32_t>(directory_.size() / kEntrySize);
@@ -61,25 +61,23 @@ void LbrArchive::readEntries() {
   summary_.computedCrc =
       codec::crc16Update(crc, {directory_.data() + entry_field::kCrc + 2, directory_.size() - entry_field::kCrc - 2});
 
-  std::uint32_t used = 1;
-  bool counting = true;  // the walk's count stops at the first never-used entry
+  SlotCount count;
   for (std::uint32_t slot = 1; slot < summary_.slots; ++slot) {
     std::uint8_t status = directory_[slot * kEntrySize + entry_field::kStatus];
-    if (status == kEntryNeverUsed) counting = false;
-    if (status != kEntryActive) {
-      if (status != kEntryNeverUsed) ++summary_.deletedSlots;
-      continue;
+    count.add(status);
+    if (status == kEntryActive) {
+      active_.push_back({slot});
+    } else if (status != kEntryNeverUsed) {
+      ++summary_.deletedSlots;
     }
-    if (counting) ++used;
-    active_.push_back({slot});
   }
-  summary_.freeSlots = summary_.slots - used;
+  summary_.freeSlots = summary_.slots - count.used();
 }
 
 // Marks entries whose records are the directory's or another entry's, and
 // gives the entries of each extent that more than one names its number.
 void LbrArchive::checkPlacement() {
-  const std::uint16_t directoryRecords = static_cast<std::uint16_t>(directory_.size() / kRecordBytes);
+  const std::uint16_t directoryRecords = static_cast<std::uint16_t>(directory_.size() / kRecordSize);
   struct Extent {
     std::uint64_t offset;
     std::uint64_t bytes;
@@ -163,7 +161,7 @@ bool looksLikeLibrary(const ArchiveFile& file) {
   bool blank = std::all_of(entry0 + entry_field::kName, entry0 + entry_field::kName + kBlankNameBytes,
                            [](std::uint8_t c) { return c == ' '; });
   return entry.status == kEntryActive && blank && entry.index == 0 && entry.length >= 1 &&
-         entry.length * kRecordBytes <= file.size;
+         entry.length * kRecordSize <= file.size;
 }
 
 std::unique_ptr<Archive> openLbrArchive(ArchiveFile file, std::string& failure) {
@@ -171,7 +169,7 @@ std::unique_ptr<Archive> openLbrArchive(ArchiveFile file, std::string& failure) 
   std::vector<std::uint8_t> directory;
   errno = 0;
   if (readExactly(file.fd(), entry0, kEntrySize, 0)) {
-    directory.resize(decodeEntry(entry0).length * kRecordBytes);
+    directory.resize(decodeEntry(entry0).length * kRecordSize);
     if (readExactly(file.fd(), directory.data(), directory.size(), 0))
       return std::make_unique<LbrArchive>(std::move(file), std::move(directory));
   }

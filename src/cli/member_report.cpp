@@ -51,7 +51,7 @@ std::string summaryOfSlots(const Archive& archive) {
 }
 
 std::uint64_t recordCount(const ArchiveMember& member) {
-  return (member.extentBytes + kRecordBytes - 1) / kRecordBytes;
+  return (member.extentBytes + kRecordSize - 1) / kRecordSize;
 }
 
 std::string storedMethodName(const MemberView& view) {
@@ -114,7 +114,7 @@ Json memberDocument(const ScriptRun& run, const MemberView& view, const MemberCh
   json["slot"] = member.slot;
   json["name"] = member.name;
   json["records"] = lbr ? Json(recordCount(member)) : Json(nullptr);
-  json["pad"] = lbr ? Json(recordCount(member) * kRecordBytes - member.storedBytes) : Json(nullptr);
+  json["pad"] = lbr ? Json(recordCount(member) * kRecordSize - member.storedBytes) : Json(nullptr);
   json["bytes"] = member.storedBytes;
   if (member.arc) json["original_bytes"] = member.arc->originalSize;
   json["method"] = storedMethodName(view);

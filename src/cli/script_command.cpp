@@ -6,6 +6,7 @@
 
 #include "cli/archive.h"
 #include "cli/file_names.h"
+#include "cli/library_update.h"
 #include "cli/script_run.h"
 
 namespace zobrix::cli {
@@ -56,6 +57,8 @@ int runScriptCommand(const ParsedCommand& command, std::ostream& out, std::ostre
     case Mode::test: mode = testMembers; break;
     case Mode::extract: mode = extractMembers; break;
     case Mode::print: mode = printMembers; break;
+    case Mode::update: return updateLibrary(options, out, err);
+    case Mode::remove: return removeMembers(options, out, err);
     case Mode::none:
     case Mode::walk:
     case Mode::walkDecode: return usageError(err, "the interactive walk does not run here");

@@ -1,6 +1,7 @@
 #include "cli/script_options.h"
 
 #include <array>
+#include <cstdlib>
 #include <optional>
 
 #ifndef ZOBRIX_VERSION
@@ -14,11 +15,13 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage: zobrix LIBRARY                 walk through the library, one member at a time\n"
     "       zobrix -D LIBRARY              the same walk; E, V and P decode every method\n"
-    "       zobrix -l [-v] [--json] [-n] [-c] LIBRARY [MEMBER...]   list\n"
-    "       zobrix -t [-q] [--json] LIBRARY [MEMBER...]             test\n"
-    "       zobrix -x [-d DIR] [-f|-s] [-k] [-L] [-n] [-a] [-c] [-q] LIBRARY [MEMBER...]\n"
+    "       zobrix -l [-v] [--json] [-n] [-c] ARCHIVE [MEMBER...]   list\n"
+    "       zobrix -t [-q] [--json] ARCHIVE [MEMBER...]             test\n"
+    "       zobrix -x [-d DIR] [-f|-s] [-k] [-L] [-n] [-a] [-c] [-q] ARCHIVE [MEMBER...]\n"
     "                                                               extract\n"
-    "       zobrix -p [-n] [-a] [-q] LIBRARY [MEMBER...]   decoded bytes to standard output\n"
+    "       zobrix -p [-n] [-a] [-q] ARCHIVE [MEMBER...]   decoded bytes to standard output\n"
+    "       zobrix -u [-z METHOD] [--slots N] [-q] LIBRARY FILE...  add files, or make the library\n"
+    "       zobrix --delete [-q] LIBRARY MEMBER...                   take members out\n"
     "       zobrix -- LIBRARY              the walk, for a library whose name begins with -\n"
     "\n"
     "Modes (exactly one):\n"
@@ -27,12 +30,16 @@ constexpr std::string_view kUsage =
     "  -x, --extract   extract the members, decoded, into DIR\n"
     "  -p, --pipe      write the members' decoded bytes to standard output\n"
     "  -D, --decode    run the interactive walk, decoding crunched and CrLZH members\n"
+    "  -u, --update    make LIBRARY, or add each FILE to it (as NAME.EXT=FILE under\n"
+    "                  that name), replacing members of the same name\n"
+    "  --delete        take the members the patterns select out of LIBRARY\n"
     "Options:\n"
     "  -v, --verbose   (-l) also slot, first record, records, pad, CRC, decoded size,\n"
     "                  ratio and comment; with --json, those fields and any fault\n"
     "  --json          (-l, -t) one JSON document\n"
     "  -n, --no-decode (-l, -x, -p) no decoding: members as stored, under their\n"
-    "                  directory names (-l still names each member's method)\n"
+    "                  directory names (-l still names each member's method; an\n"
+    "                  ARC archive's own packing is still undone)\n"
     "  -a, --text      (-x, -p) members that are text: end at the first 0x1A, CR LF\n"
     "                  becomes LF, bit 7 cleared; -aa: every member\n"
     "  -c, --creation-dates  (-l, -x) creation dates instead of last-change dates\n"
@@ -41,25 +48,34 @@ constexpr std::string_view kUsage =
     "  -s, --skip-existing  (-x) leave existing files alone, without failing the run\n"
     "  -k, --keep      (-x) keep what a failing member gave instead of removing it\n"
     "  -L, --lower-case  (-x) lower-case file names\n"
-    "  -q, --quiet     (-t, -x, -p) print nothing but errors\n"
+    "  -q, --quiet     (-t, -x, -p, -u, --delete) print nothing but errors\n"
+    "  -z METHOD, --compress=METHOD  (-u) squeeze, crunch or crlzh each file, where\n"
+    "                  that makes it smaller\n"
+    "  --slots N       (-u, --delete) a directory of N slots, room to grow\n"
     "  -h, --help      this text;  --version  the version\n"
     "Options may stand anywhere after the first one, up to --; short options may\n"
     "be grouped (-xf). A member whose name begins with - goes after --.\n"
-    "LIBRARY is a path, or - for standard input; NAME without an extension also\n"
-    "finds NAME.LBR in any case, and a LIBRARY holding * or ? that names no file\n"
-    "selects every library it matches.\n"
+    "ARCHIVE is an LBR library, a standalone squeezed, crunched or CrLZH file, or an\n"
+    "ARC or ARK archive (whose members may be such files in turn, decoded once\n"
+    "more), told by its content. It is a path, or - for standard input; NAME\n"
+    "without an extension also finds NAME.LBR in any case, and an ARCHIVE holding\n"
+    "* or ? that names no file selects every file it matches.\n"
     "MEMBER is a pattern (*, ?, [...]), case-insensitive, matched against the\n"
     "directory name and the decoded name. No MEMBER: every member.\n"
     "Exit status: 0 all good; 1 a member failed, was skipped or a pattern matched\n"
-    "nothing; 2 usage error, or the library cannot be opened or is not a library.\n"
+    "nothing; 2 usage error, or the archive cannot be opened or is not one.\n"
     "The walk keeps its own status: 1 when the library is not found.\n";
 
 // Everything the command line takes, modes and options alike.
 enum class Option : std::uint8_t {
-  list, test, extract, print, decode,
+  list, test, extract, print, decode, update, remove,
   verbose, json, noDecode, text, creationDates, directory, force, skipExisting, keep, lowerCase, quiet,
-  help, version,
+  compress, slots, help, version,
 };
+
+// The most slots a directory may have: its records, 4 slots each, stay
+// within the 16 bits of a slot count.
+constexpr std::uint32_t kMostSlots = 65532;
 
 constexpr unsigned modeBit(Mode mode) { return 1u << static_cast<unsigned>(mode); }
 
@@ -67,6 +83,8 @@ constexpr unsigned kListing = modeBit(Mode::list);
 constexpr unsigned kTesting = modeBit(Mode::test);
 constexpr unsigned kExtracting = modeBit(Mode::extract);
 constexpr unsigned kPrinting = modeBit(Mode::print);
+constexpr unsigned kUpdating = modeBit(Mode::update);
+constexpr unsigned kRemoving = modeBit(Mode::remove);
 constexpr unsigned kAnyMode = ~0u;
 
 struct OptionSpec {
@@ -78,12 +96,14 @@ struct OptionSpec {
   unsigned modes;         // the modes an option goes with (a bit per Mode)
 };
 
-constexpr std::array<OptionSpec, 18> kOptions = {{
+constexpr std::array<OptionSpec, 22> kOptions = {{
     {Option::list, 'l', "list", false, Mode::list, kAnyMode},
     {Option::test, 't', "test", false, Mode::test, kAnyMode},
     {Option::extract, 'x', "extract", false, Mode::extract, kAnyMode},
     {Option::print, 'p', "pipe", false, Mode::print, kAnyMode},
     {Option::decode, 'D', "decode", false, Mode::walkDecode, kAnyMode},
+    {Option::update, 'u', "update", false, Mode::update, kAnyMode},
+    {Option::remove, 0, "delete", false, Mode::remove, kAnyMode},
     {Option::verbose, 'v', "verbose", false, Mode::none, kListing},
     {Option::json, 0, "json", false, Mode::none, kListing | kTesting},
     {Option::noDecode, 'n', "no-decode", false, Mode::none, kListing | kExtracting | kPrinting},
@@ -94,7 +114,9 @@ constexpr std::array<OptionSpec, 18> kOptions = {{
     {Option::skipExisting, 's', "skip-existing", false, Mode::none, kExtracting},
     {Option::keep, 'k', "keep", false, Mode::none, kExtracting},
     {Option::lowerCase, 'L', "lower-case", false, Mode::none, kExtracting},
-    {Option::quiet, 'q', "quiet", false, Mode::none, kTesting | kExtracting | kPrinting},
+    {Option::quiet, 'q', "quiet", false, Mode::none, kTesting | kExtracting | kPrinting | kUpdating | kRemoving},
+    {Option::compress, 'z', "compress", true, Mode::none, kUpdating},
+    {Option::slots, 0, "slots", true, Mode::none, kUpdating | kRemoving},
     {Option::help, 'h', "help", false, Mode::none, kAnyMode},
     {Option::version, 0, "version", false, Mode::none, kAnyMode},
 }};
@@ -220,7 +242,8 @@ class Parser {
         return fail(spelling(*spec) + "=" + value.substr(1) + ": write " + spelling(*spec) + " " + value.substr(1) +
                     " or --" + std::string(spec->name) + "=" + value.substr(1));
       if (value.empty()) {
-        if (at_ + 1 >= arguments_.size()) return fail(spelling(*spec) + " needs a directory");
+        if (at_ + 1 >= arguments_.size())
+          return fail(spelling(*spec) + (spec->option == Option::directory ? " needs a directory" : " needs a value"));
         value = arguments_[++at_];
       }
       return take(*spec, value);
@@ -249,20 +272,37 @@ class Parser {
         if (value.empty()) return fail(spelling(spec) + " needs a directory");
         options.directory = value;
         break;
+      case Option::compress:
+        if (value == "squeeze") options.compression = Compression::squeeze;
+        else if (value == "crunch") options.compression = Compression::crunch;
+        else if (value == "crlzh") options.compression = Compression::crlzh;
+        else return fail(spelling(spec) + " takes squeeze, crunch or crlzh, not '" + value + "'");
+        break;
+      case Option::slots: {
+        char* end = nullptr;
+        unsigned long slots = value.empty() ? 0 : std::strtoul(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || slots == 0 || slots > kMostSlots || value[0] == '-')
+          return fail("--slots takes a number of slots from 1 to " + std::to_string(kMostSlots));
+        options.slots = static_cast<std::uint32_t>(slots);
+        break;
+      }
       case Option::help: help_ = true; break;
       case Option::version: version_ = true; break;
       case Option::list:
       case Option::test:
       case Option::extract:
       case Option::print:
-      case Option::decode: break;  // modes: set above
+      case Option::decode:
+      case Option::update:
+      case Option::remove: break;  // modes: set above
     }
     return true;
   }
 
   bool setMode(Mode mode) {
     Mode& current = result_.options.mode;
-    if (current != Mode::none && current != mode) return fail("only one of -l, -t, -x, -p and -D may be given");
+    if (current != Mode::none && current != mode)
+      return fail("only one of -l, -t, -x, -p, -u, --delete and -D may be given");
     current = mode;
     return true;
   }
@@ -270,7 +310,7 @@ class Parser {
   ParsedCommand finish() {
     ScriptOptions& options = result_.options;
     if (options.mode == Mode::none) {
-      fail("no mode given: one of -l, -t, -x, -p or -D");
+      fail("no mode given: one of -l, -t, -x, -p, -u, --delete or -D");
       return result_;
     }
     for (const OptionSpec* spec : given_) {
@@ -285,6 +325,10 @@ class Parser {
     }
     if (operands_.empty()) {
       fail("no library given");
+      return result_;
+    }
+    if ((options.mode == Mode::update || options.mode == Mode::remove) && operands_.size() < 2) {
+      fail(modeSpelling(options.mode) + (options.mode == Mode::update ? " needs the files to add" : " needs the members to take out"));
       return result_;
     }
     options.library = operands_.front();

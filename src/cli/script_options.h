@@ -22,7 +22,12 @@ enum class Mode : std::uint8_t {
   test,        // -t / --test
   extract,     // -x / --extract
   print,       // -p / --pipe
+  update,      // -u / --update: add files to a library, or make one
+  remove,      // --delete: take members out of a library
 };
+
+// How -u stores each file.
+enum class Compression : std::uint8_t { none, squeeze, crunch, crlzh };
 
 // How -a treats a member's text.
 enum class TextConversion : std::uint8_t {
@@ -44,8 +49,10 @@ struct ScriptOptions {
   bool quiet = false;           // -q: nothing but errors
   bool skipExisting = false;    // -s: leave existing files alone, and say so only in the summary
   std::string directory = ".";  // -d DIR
+  std::uint32_t slots = 0;      // --slots N: the directory's slots (0: as few as the members need)
+  Compression compression = Compression::none;  // -z METHOD
   std::string library;
-  std::vector<std::string> members;        // glob patterns; none = every member
+  std::vector<std::string> members;        // glob patterns (-u: the files to add); none = every member
   std::vector<std::string> walkArguments;  // walk and walkDecode: what the walk is given
 };
 

@@ -11,12 +11,13 @@
 #include "cli/archive.h"
 #include "cli/member_reading.h"
 #include "cli/script_options.h"
+#include "platform/exit_status.h"
 
 namespace zobrix::cli {
 
 constexpr int kExitGood = 0;
 constexpr int kExitFailed = 1;  // a member failed or was skipped, a pattern matched nothing
-constexpr int kExitUsage = 2;   // also: the library cannot be opened or is not a library
+// kExitUsage (platform/exit_status.h), 2: also the library cannot be opened or is not a library.
 
 class ScriptRun {
  public:

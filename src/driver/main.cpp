@@ -38,8 +38,14 @@ int runMain(int argc, char** argv, MenuBlock menu) {
   openClosedStandardDescriptors();
   ignoreFileSizeSignal();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (arguments.empty() || arguments.front().empty() || arguments.front()[0] != '-')
-    return runWalk(arguments, menu, {});
+  if (arguments.empty()) {
+    // The usage text is the walk's, unchanged; a person at a terminal is
+    // also told where the script modes are described.
+    int status = runWalk(arguments, menu, {});
+    if (isatty(STDERR_FILENO)) std::cerr << "Try 'zobrix --help' for listing, testing and extracting.\n";
+    return status;
+  }
+  if (arguments.front().empty() || arguments.front()[0] != '-') return runWalk(arguments, menu, {});
 
   cli::ParsedCommand command = cli::parseScriptCommand(arguments);
   if (command.outcome == cli::ParseOutcome::run) {

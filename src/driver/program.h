@@ -10,6 +10,7 @@
 #include "library/library.h"
 #include "member/member_commands.h"
 #include "platform/dos_services.h"
+#include "platform/exit_status.h"
 
 namespace zobrix {
 
@@ -77,6 +78,6 @@ void presentAgain(Program& program);
 constexpr int kExitNormal = 0;
 constexpr int kExitNoLibrary = 1;
 constexpr int kExitDirectoryLost = 1;  // the directory could not be read again
-constexpr int kExitUsage = 2;
+// kExitUsage, after the usage text, is platform/exit_status.h's, as the command line's.
 
 }  // namespace zobrix

@@ -29,6 +29,8 @@ constexpr std::size_t kChangedDate = 20;
 constexpr std::size_t kCreatedTime = 22;
 constexpr std::size_t kChangedTime = 24;
 constexpr std::size_t kPadCount = 26;
+constexpr std::size_t kFiller = 27;
+constexpr std::size_t kFillerLength = kEntrySize - kFiller;
 }  // namespace entry_field
 
 struct DirectoryEntry {
@@ -43,10 +45,36 @@ struct DirectoryEntry {
   std::uint16_t createdTime = 0;  // DOS time word: hours, minutes, seconds / 2
   std::uint16_t changedTime = 0;
   std::uint8_t padCount = 0;  // bytes of the last record that are not the member's
+  std::array<std::uint8_t, entry_field::kFillerLength> filler{};  // zero as writers leave it; kept as read
+};
+
+// How a library's summary counts its slots, the one rule both front ends
+// keep: entry 0 and each active entry before the first never-used one are
+// used, every other slot is free (deleted ones among them). Fed the
+// statuses of entries 1, 2, ... in order; the walk keeps the count in 16
+// bits, as it keeps the slots.
+class SlotCount {
+ public:
+  // False once the count has stopped: no later entry can change it.
+  bool add(std::uint8_t status) {
+    if (status == kEntryNeverUsed) counting_ = false;
+    if (counting_ && status == kEntryActive) ++used_;
+    return counting_;
+  }
+  std::uint32_t used() const { return used_; }
+
+ private:
+  std::uint32_t used_ = 1;  // entry 0, the directory's own
+  bool counting_ = true;
 };
 
 inline std::uint16_t wordAt(const std::uint8_t* bytes) {
   return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+inline void putWordAt(std::uint8_t* bytes, std::uint16_t word) {
+  bytes[0] = static_cast<std::uint8_t>(word & 0xFF);
+  bytes[1] = static_cast<std::uint8_t>(word >> 8);
 }
 
 inline DirectoryEntry decodeEntry(const std::uint8_t* bytes) {
@@ -63,7 +91,27 @@ inline DirectoryEntry decodeEntry(const std::uint8_t* bytes) {
   entry.createdTime = wordAt(bytes + kCreatedTime);
   entry.changedTime = wordAt(bytes + kChangedTime);
   entry.padCount = bytes[kPadCount];
+  for (std::size_t i = 0; i < entry.filler.size(); ++i) entry.filler[i] = bytes[kFiller + i];
   return entry;
+}
+
+// The 32 bytes that decodeEntry reads back as `entry`.
+inline std::array<std::uint8_t, kEntrySize> encodeEntry(const DirectoryEntry& entry) {
+  using namespace entry_field;
+  std::array<std::uint8_t, kEntrySize> bytes{};
+  bytes[kStatus] = entry.status;
+  for (std::size_t i = 0; i < entry.name.size(); ++i) bytes[kName + i] = entry.name[i];
+  for (std::size_t i = 0; i < entry.extension.size(); ++i) bytes[kExtension + i] = entry.extension[i];
+  putWordAt(bytes.data() + kIndex, entry.index);
+  putWordAt(bytes.data() + kLength, entry.length);
+  putWordAt(bytes.data() + kCrc, entry.crc);
+  putWordAt(bytes.data() + kCreatedDate, entry.createdDate);
+  putWordAt(bytes.data() + kChangedDate, entry.changedDate);
+  putWordAt(bytes.data() + kCreatedTime, entry.createdTime);
+  putWordAt(bytes.data() + kChangedTime, entry.changedTime);
+  bytes[kPadCount] = entry.padCount;
+  for (std::size_t i = 0; i < entry.filler.size(); ++i) bytes[kFiller + i] = entry.filler[i];
+  return bytes;
 }
 
 }  // namespace zobrix

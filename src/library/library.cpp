@@ -49,11 +49,11 @@ void printSummary(const Library& library, Console& console) {
 
 void countActiveEntries(Library& library) {
   LibraryDirectory& directory = library.directory;
+  SlotCount count;
   for (std::uint32_t index = 1; index < directory.slotCount; ++index) {
-    std::uint8_t status = directoryEntry(library, static_cast<std::uint16_t>(index)).status;
-    if (status == kEntryNeverUsed) break;
-    if (status == kEntryActive) ++directory.usedSlots;
+    if (!count.add(directoryEntry(library, static_cast<std::uint16_t>(index)).status)) break;
   }
+  directory.usedSlots = static_cast<std::uint16_t>(count.used());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "library/directory_entry.h"
+#include "platform/ascii.h"
 
 namespace zobrix {
 
@@ -46,7 +47,7 @@ struct OutputName {
   }
   void appendStored(std::uint8_t byte) {
     if (++storedLength_ > kCapacity) tooLong = true;
-    if (byte == '/' || byte == '\\' || byte == ':') {
+    if (ascii::isPathSeparator(byte)) {
       length = 0;
     } else if (byte != 0) {
       if (length < kCapacity) name[length++] = byte;

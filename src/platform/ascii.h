@@ -26,8 +26,15 @@ constexpr std::uint8_t kSevenBits = 0x7F;
 // Where a control byte's caret spelling takes its letter from (^C for 0x03).
 constexpr std::uint8_t kCaretOffset = 0x40;
 
+constexpr std::uint8_t kDelete = 0x7F;
+
 constexpr bool isLower(std::uint8_t c) { return c >= 'a' && c <= 'z'; }
+// The controls below the space, as the console and a DOS name know them.
 constexpr bool isControl(std::uint8_t c) { return c < kSpace; }
+// No character to print: a control or DEL. No file name may hold one.
+constexpr bool isUnprintable(std::uint8_t c) { return isControl(c) || c == kDelete; }
+// Where the folder or drive part of a stored name ends: "/", "\", ":".
+constexpr bool isPathSeparator(std::uint8_t c) { return c == '/' || c == '\\' || c == ':'; }
 
 constexpr std::uint8_t upper(std::uint8_t c) {
   return isLower(c) ? static_cast<std::uint8_t>(c - ('a' - 'A')) : c;
@@ -39,11 +46,20 @@ inline std::string upper(std::string_view text) {
   return folded;
 }
 
+// a to z to A to Z, the other way.
+constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+inline std::string lower(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = lower(c);
+  return folded;
+}
+
 constexpr std::uint8_t sevenBit(std::uint8_t c) { return c & kSevenBits; }
 
-// The letter that follows "^" for a control byte: G for BEL (0x07).
+// The letter that follows "^" for a control byte: G for BEL (0x07), and ?
+// for DEL.
 constexpr std::uint8_t caretLetter(std::uint8_t control) {
-  return static_cast<std::uint8_t>(control + kCaretOffset);
+  return control == kDelete ? '?' : static_cast<std::uint8_t>(control + kCaretOffset);
 }
 
 }  // namespace zobrix::ascii

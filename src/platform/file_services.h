@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace zobrix {
+#include "platform/records.h"
 
-constexpr std::size_t kRecordSize = 128;
+namespace zobrix {
 
 // A file control block: what the program relies on of the DOS structure,
 // plus the host's additions that let a Linux path or long name through.

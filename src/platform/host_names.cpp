@@ -70,26 +70,34 @@ bool matchesPattern(const std::array<std::uint8_t, 11>& pattern, const std::arra
   return true;
 }
 
+std::string_view fileNameRefusal(std::string_view name) {
+  if (name.empty()) return "its name is empty";
+  if (name == "." || name == "..") return "its name is a directory's";
+  if (name.front() == '.') return "it has no name before its extension";
+  for (unsigned char c : name) {
+    if (ascii::isPathSeparator(c)) return "its name holds a path separator";
+    if (c == '*' || c == '?') return "its name holds a wildcard";
+    if (ascii::isUnprintable(c)) return "its name holds a control byte";
+  }
+  return "";
+}
+
 std::optional<std::string> hostFileName(std::string_view dosName) {
   std::size_t dot = dosName.rfind('.');
   std::string_view name = trimTrailingBlanks(dosName.substr(0, dot));
   std::string_view extension =
       dot == std::string_view::npos ? std::string_view() : trimTrailingBlanks(dosName.substr(dot + 1));
-
-  // A name of nothing before the extension would make a hidden file.
-  if (name.empty()) return std::nullopt;
-
   std::string dos(name);
   if (!extension.empty()) {
     dos += '.';
     dos += extension;
   }
-  if (dos.empty() || dos == "." || dos == "..") return std::nullopt;
+  // A name of nothing before the extension would make a hidden file: it
+  // begins with the period, which the rule refuses.
+  if (!fileNameRefusal(dos).empty()) return std::nullopt;
 
   std::string host;
   for (unsigned char c : dos) {
-    if (ascii::isControl(c) || std::string_view("/\\:*?").find(static_cast<char>(c)) != std::string_view::npos)
-      return std::nullopt;
     if (c >= 0x80) {
       host += cp437ToUtf8(c);
     } else {

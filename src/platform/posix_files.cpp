@@ -115,9 +115,7 @@ OpenResult PosixFiles::open(Fcb& fcb) {
   if (fd < 0) return OpenResult{errno};
   struct stat status {};
   if (::fstat(fd, &status) == 0) {
-    libraryDevice_ = status.st_dev;
-    libraryInode_ = status.st_ino;
-    libraryOpen_ = true;
+    library_ = FileIdentity::of(status);
   }
   fcb.handle = fd;
   return OpenResult{};
@@ -160,9 +158,7 @@ std::optional<Handle> PosixFiles::create(std::uint8_t drive, std::string_view na
 
   // The library itself, under whatever name it is reached, is refused
   // before anything opens it for writing, and checked again once opened.
-  auto isLibrary = [this](const struct stat& status) {
-    return libraryOpen_ && status.st_dev == libraryDevice_ && status.st_ino == libraryInode_;
-  };
+  auto isLibrary = [this](const struct stat& status) { return library_.is(status); };
   struct stat status {};
   if (::lstat(path.c_str(), &status) == 0 && isLibrary(status)) return std::nullopt;
   // A symbolic link at the name is not followed (O_NOFOLLOW): whoever put

@@ -10,6 +10,7 @@
 
 #include "platform/break_notice.h"
 #include "platform/console_services.h"
+#include "platform/file_identity.h"
 #include "platform/file_services.h"
 #include "platform/terminal.h"
 
@@ -43,9 +44,7 @@ class PosixFiles final : public FileServices {
   DriveMap drives_;
   BreakNotice& breaks_;
   ConsoleServices& console_;
-  dev_t libraryDevice_ = 0;  // the open library, which no create may replace
-  ino_t libraryInode_ = 0;
-  bool libraryOpen_ = false;
+  FileIdentity library_;  // the open library, which no create may replace
 };
 
 }  // namespace zobrix

@@ -423,7 +423,7 @@ TEST(CliArc, StoredNamesNeverBecomePaths) {
   RunResult run = zobrix({"-x", "-d", "out", kArchive}, dir);
   EXPECT_EQ(run.exitStatus, 1) << run;
   EXPECT_EQ(run.err,
-            "zobrix: T.ARC: ..: not extracted: it has no name before its extension\n"
+            "zobrix: T.ARC: ..: not extracted: its name is a directory's\n"
             "zobrix: T.ARC: BEL^G.TXT: not extracted: its name holds a control byte\n");
   EXPECT_EQ(dir.entries("out"), (Names{"-RF", "ABCDEFGH.IJK", "EVIL", "HIBBIT.TXT", "JUNK.TXT", "LEFT.COM", "PATH.TXT",
                                        "lower.txt"}));

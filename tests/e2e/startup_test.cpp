@@ -82,6 +82,7 @@ TEST_P(StartupBothBuilds, NoArgumentPrintsBannerAndUsageAndEndsWithStatus2) {
   ASSERT_TRUE(r.exitedNormally()) << r;
   EXPECT_EQ(2, r.exitStatus);
   EXPECT_TRUE(sameBytes(toBytes(banner() + "\r\n" + kUsage + "\r\n"), r.out));
+  EXPECT_EQ(r.err, "");  // the pointer to --help is for a person at a terminal
 }
 
 TEST_P(StartupBothBuilds, ArgumentPrintsBannerMenuSummaryAndFirstMemberThenEndsAtEndOfInput) {

@@ -39,6 +39,12 @@ const StoredNameCase kStoredNames[] = {
     {"a long path past the first 256 bytes", kLongPrefix + "/../y.txt", "y.txt", "y.txt"},
     {"a name of exactly 4,096 bytes", std::string(4090, 'x') + "/A.TXT", "A.TXT", "A.TXT"},
     {"a name of 4,097 bytes", std::string(4091, 'x') + "/A.TXT", "", ""},
+    {"a wildcard", "A*B.TXT", "", ""},
+    {"DEL", "DEL\x7F.TXT", "", ""},
+    {"a leading period", ".A.TXT", "", ""},
+    {"a control byte", "BEL\x07.TXT", "", ""},
+    // Bit 7: the walk shows a byte of code page 437, -x clears it.
+    {"bit 7 set", "H\xC9.TXT", "H\xE2\x95\x94.TXT", "HI.TXT"},
 };
 
 class StoredNames : public ::testing::TestWithParam<StoredNameCase> {};
@@ -77,6 +83,56 @@ TEST_P(StoredNames, EachFrontEndGivesItsFileName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StoredNames, ::testing::ValuesIn(kStoredNames));
+
+// Directory names of stored members: E writes under the entry's name as DOS
+// would, refusing a path; -x cuts it at the last separator as it cuts a
+// stored name.
+struct DirectoryNameCase {
+  const char* why;
+  std::string field;    // the 11 name bytes of the entry
+  std::string walk;     // "" when refused
+  std::string extract;  // "" when refused
+};
+
+void PrintTo(const DirectoryNameCase& c, std::ostream* os) { *os << c.why; }
+
+const DirectoryNameCase kDirectoryNames[] = {
+    {"a plain name", "PLAIN   TXT", "PLAIN.TXT", "PLAIN.TXT"},
+    {"a date as a name", "02/14/85   ", "", "85"},
+    {"a wildcard", "A*B     TXT", "", ""},
+    {"DEL", "DEL\x7F    TXT", "", ""},
+    {"blanks before the extension", "        TXT", "", ""},
+};
+
+class DirectoryNames : public ::testing::TestWithParam<DirectoryNameCase> {};
+
+TEST_P(DirectoryNames, EachFrontEndGivesItsFileName) {
+  const DirectoryNameCase& c = GetParam();
+  LbrWriter writer;
+  LbrEntry entry;
+  std::copy(c.field.begin(), c.field.begin() + 8, entry.name.begin());
+  std::copy(c.field.begin() + 8, c.field.end(), entry.extension.begin());
+  entry.index = writer.appendRecords(crlfText({"data"}));
+  entry.length = 1;
+  writer.entry(entry);
+  const Bytes library = writer.build();
+
+  TempDir walkDir;
+  walkDir.write("NAMES.LBR", library);
+  RunResult walk = runProgram(zobrixExe(), {"NAMES"}, toBytes("E\rX"), walkDir.path());
+  Names expected{"NAMES.LBR"};
+  if (!c.walk.empty()) expected.push_back(c.walk);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(walkDir.entries(), expected) << walk;
+
+  TempDir extractDir;
+  extractDir.write("NAMES.LBR", library);
+  RunResult extract = runProgram(zobrixExe(), {"-x", "-d", "out", "NAMES.LBR"}, {}, extractDir.path());
+  EXPECT_EQ(extractDir.entries("out"), c.extract.empty() ? Names{} : Names{c.extract}) << extract;
+  EXPECT_EQ(extract.exitStatus, c.extract.empty() ? 1 : 0) << extract;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DirectoryNames, ::testing::ValuesIn(kDirectoryNames));
 
 TEST(StoredNames, ANameTooLongForItsBoundSaysSo) {
   TempDir dir;

@@ -280,6 +280,19 @@ TEST_F(TerminalTest, FramedMenuKeepsItsBytesOnAnotherTerminal) {
   session->wait();
 }
 
+TEST(TerminalUsage, TheBareUsagePointsToTheScriptModes) {
+  TempDir dir;
+  PtySession session(zobrixExe(), {}, dir.path());
+  session.readToEnd();
+  EXPECT_EQ(2, session.wait());
+  const std::string text = session.text();
+  const std::size_t usage = text.find("USAGE: \"ZOBRIX [D:]LibraryName[.LBR]\"");
+  const std::size_t hint = text.find("Try 'zobrix --help' for listing, testing and extracting.\r\n");
+  ASSERT_NE(std::string::npos, usage) << escaped(text);
+  ASSERT_NE(std::string::npos, hint) << escaped(text);
+  EXPECT_LT(usage, hint);
+}
+
 TEST(TerminalControlBytes, AreShownInCaretNotationOnATerminalOnly) {
   TempDir dir;
   Bytes hostile = toBytes("a\x1b]0;owned\x07 b\x1b[31m c\x0e d\x0f e\x9b" "f\r\n");

@@ -584,7 +584,7 @@ TEST(WalkDecodeCommandLine, TheOptionWithAScriptModeIsAUsageError) {
        {std::vector<std::string>{"-D", "-x", "L"}, std::vector<std::string>{"--decode", "-p", "L"}}) {
     const RunResult r = runProgram(zobrixExe(), arguments, {}, dir.path());
     EXPECT_EQ(r.exitStatus, 2) << r;
-    EXPECT_EQ(r.err, "zobrix: only one of -l, -t, -x, -p and -D may be given\nTry 'zobrix --help'.\n");
+    EXPECT_EQ(r.err, "zobrix: only one of -l, -t, -x, -p, -u, --delete and -D may be given\nTry 'zobrix --help'.\n");
     EXPECT_TRUE(r.out.empty());
   }
 }

@@ -95,9 +95,9 @@ struct UsageCase {
 
 TEST(CliOptions, UsageErrorsGoToStandardErrorWithStatusTwo) {
   const UsageCase cases[] = {
-      {{"-l", "-x", "L"}, "only one of -l, -t, -x, -p and -D may be given"},
-      {{"-lt", "L"}, "only one of -l, -t, -x, -p and -D may be given"},
-      {{"-D", "-l", "L"}, "only one of -l, -t, -x, -p and -D may be given"},
+      {{"-l", "-x", "L"}, "only one of -l, -t, -x, -p, -u, --delete and -D may be given"},
+      {{"-lt", "L"}, "only one of -l, -t, -x, -p, -u, --delete and -D may be given"},
+      {{"-D", "-l", "L"}, "only one of -l, -t, -x, -p, -u, --delete and -D may be given"},
       {{"-l", "-f", "L"}, "-f does not go with -l"},
       {{"-t", "-v", "L"}, "-v does not go with -t"},
       {{"-p", "--json", "L"}, "--json does not go with -p"},
@@ -108,7 +108,7 @@ TEST(CliOptions, UsageErrorsGoToStandardErrorWithStatusTwo) {
       {{"-D", "-f", "L"}, "-f does not go with -D"},
       {{"-l"}, "no library given"},
       {{"-x", "--"}, "no library given"},
-      {{"-f", "L"}, "no mode given: one of -l, -t, -x, -p or -D"},
+      {{"-f", "L"}, "no mode given: one of -l, -t, -x, -p, -u, --delete or -D"},
       {{"-Q", "L"}, "unknown option -Q"},
       {{"-lQ", "L"}, "unknown option -Q"},
       {{"--lis", "L"}, "unknown option --lis"},  // long names are never abbreviated

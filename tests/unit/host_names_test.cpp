@@ -163,6 +163,8 @@ TEST(HostNamesHostFileName, RefusesUnusableNames) {
     refused.push_back(std::string("FOO.T") + static_cast<char>(c));
   }
   refused.push_back(std::string("A\0B.TXT", 7));
+  refused.push_back("A\x7F" "B.TXT");  // DEL is no character to print either
+  refused.push_back(".A.TXT");         // a hidden file
   for (const std::string& name : refused) {
     std::optional<std::string> got = hostFileName(name);
     EXPECT_FALSE(got.has_value()) << "\"" << escaped(name) << "\" gave \"" << (got ? escaped(*got) : "") << "\"";
@@ -220,7 +222,7 @@ TEST(HostNamesHostFileName, SpellsEveryCodePage437ByteInUtf8AsIconvDoes) {
 }
 
 TEST(HostNamesHostFileName, LeavesBytesBelow0x80AsTheyAre) {
-  for (int byte = 0x20; byte < 0x80; ++byte) {
+  for (int byte = 0x20; byte < 0x7F; ++byte) {  // DEL, 0x7F, is refused
     if (std::string_view("/\\:*?. ").find(static_cast<char>(byte)) != std::string_view::npos) continue;
     const std::string name = std::string("A") + static_cast<char>(byte);
     std::optional<std::string> got = hostFileName(name);
