@@ -46,13 +46,13 @@
 
 #include "codec/bit_reader.h"
 #include "codec/codec.h"
+#include "codec/crunch_hash.h"
 #include "codec/hashed_lzw.h"
 #include "codec/rle90.h"
 
 namespace zobrix::codec {
 
 constexpr std::size_t kCrunchEntries = 4096;
-constexpr std::size_t kCrunchHashSlots = 5003;  // the second generation encoder's table
 
 class CrunchDecoder {
  public:
@@ -75,7 +75,6 @@ class CrunchDecoder {
   enum class Path : std::uint8_t { fast, reference };
 
   static constexpr std::uint16_t kNoPredecessor = 0x3FFF;  // a single byte's "predecessor"
-  static constexpr std::uint16_t kEmptySlot = 0xFFFF;
 
   struct FirstGeneration {
     static constexpr int kWidth = 12;
@@ -308,28 +307,14 @@ class CrunchDecoder {
 
   // ---- second generation ----
 
-  // The encoder's probe sequence: d0, then back by 5003 - d0 each step,
-  // which visits every slot before coming round again.
-  static std::size_t hashStart(std::uint16_t pred, std::uint8_t byte) {
-    return ((((pred >> 4) & 0xFFu) ^ byte) | ((pred & 0xFu) << 8)) + 1;
-  }
-  static std::size_t hashNext(std::size_t slot, std::size_t start) {
-    return slot >= kCrunchHashSlots - start ? slot - (kCrunchHashSlots - start) : slot + start;
-  }
-  void enterHash(std::uint16_t pred, std::uint8_t byte, std::uint16_t entry) {
-    const std::size_t start = hashStart(pred, byte);
-    std::size_t slot = start;
-    while (hashSlots_[slot] != kEmptySlot) slot = hashNext(slot, start);
-    hashSlots_[slot] = entry;
-  }
   // The single bytes and the reserved codes, as the encoder enters them at
   // its start and at every reset: the reserved codes all with suffix 0.
   void enterStartEntries() {
-    hashSlots_.fill(kEmptySlot);
+    hash_.clear();
     for (unsigned byte = 0; byte < 256; ++byte)
-      enterHash(kNoPredecessor, static_cast<std::uint8_t>(byte), static_cast<std::uint16_t>(byte));
+      hash_.enter(kNoPredecessor, static_cast<std::uint8_t>(byte), static_cast<std::uint16_t>(byte));
     for (std::uint16_t code = SecondGeneration::kEnd; code < SecondGeneration::kFirstFree; ++code)
-      enterHash(SecondGeneration::kReservedPredecessor, 0, code);
+      hash_.enter(SecondGeneration::kReservedPredecessor, 0, code);
   }
 
   // The single bytes never change and always count as used, as do the
@@ -362,7 +347,7 @@ class CrunchDecoder {
     define<How>(entry, pred, byte);
     referenced_[entry] = false;
     ++state.unreferenced;
-    if constexpr (How == Path::reference) enterHash(pred, byte, entry);
+    if constexpr (How == Path::reference) hash_.enter(pred, byte, entry);
     // One entry early: the decoder adds each entry a code after the encoder did.
     if (state.width < SecondGeneration::kMaxWidth && state.nextFree == (1u << state.width) - 1) ++state.width;
     if (state.nextFree == kCrunchEntries) secondFilled<How>();
@@ -377,7 +362,7 @@ class CrunchDecoder {
     if constexpr (How == Path::fast) {
       enterStartEntries();
       for (std::size_t entry = SecondGeneration::kFirstFree; entry < kCrunchEntries; ++entry)
-        enterHash(predecessor_[entry], suffix_[entry], static_cast<std::uint16_t>(entry));
+        hash_.enter(predecessor_[entry], suffix_[entry], static_cast<std::uint16_t>(entry));
       for (std::size_t start = 0; start < reuseResume_.size(); ++start)
         reuseResume_[start] = static_cast<std::uint16_t>(start);
     }
@@ -391,12 +376,12 @@ class CrunchDecoder {
   // its referenced flag, so the slots a walk has passed never stop it again.
   template <Path How>
   void secondReuse(std::uint16_t pred, std::uint8_t byte) {
-    const std::size_t start = hashStart(pred, byte);
+    const std::size_t start = CrunchHashTable::start(pred, byte);
     std::size_t slot = start;
     if constexpr (How == Path::fast) slot = reuseResume_[start];
-    while (hashSlots_[slot] != kEmptySlot && referenced_[hashSlots_[slot]]) slot = hashNext(slot, start);
+    slot = hash_.firstUnreferenced(slot, start, referenced_);
     if constexpr (How == Path::fast) reuseResume_[start] = static_cast<std::uint16_t>(slot);
-    if (hashSlots_[slot] != kEmptySlot) define<How>(hashSlots_[slot], pred, byte);
+    if (hash_.slots[slot] != CrunchHashTable::kEmpty) define<How>(hash_.slots[slot], pred, byte);
   }
 
   template <Path How, class Bits, class Out>
@@ -448,9 +433,9 @@ class CrunchDecoder {
   HashedLzwSlots slots_;
   // Second generation: the entry has been used as a code (single bytes and reserved codes always count as used).
   std::array<bool, kCrunchEntries> referenced_{};
-  // Second generation: entry numbers, placed by the encoder's hash; kEmptySlot where free.
-  std::array<std::uint16_t, kCrunchHashSlots> hashSlots_{};
-  // Second generation: the table is full, and hashSlots_ holds all its entries.
+  // Second generation: entry numbers, placed by the encoder's hash.
+  CrunchHashTable hash_;
+  // Second generation: the table is full, and hash_ holds all its entries.
   bool hashFull_ = false;
   // run(), table full: for each probe start, the slot its walk resumes at.
   std::array<std::uint16_t, kCrunchEntries + 1> reuseResume_{};

@@ -37,7 +37,7 @@ inline void PrintTo(Ending ending, std::ostream* os) { *os << endingName(ending)
 struct CrunchDecoderInspector {
   using Slots = std::array<std::uint16_t, kCrunchHashSlots>;
   static bool hashFull(const CrunchDecoder& decoder) { return decoder.hashFull_; }
-  static const Slots& hashSlots(const CrunchDecoder& decoder) { return decoder.hashSlots_; }
+  static const Slots& hashSlots(const CrunchDecoder& decoder) { return decoder.hash_.slots; }
 };
 }  // namespace zobrix::codec
 
