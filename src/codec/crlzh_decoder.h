@@ -105,6 +105,7 @@ struct CrlzhDecoder {
     if (!isCrlzh(method)) return Ending::corrupt;
     const CrlzhPositionCoding coding = method == Method::crlzh1 ? kCrlzh1Positions : kCrlzh2Positions;
     const std::size_t windowSize = coding.windowSize();
+    tree.keepsTopWalks = true;
     tree.reset();
     std::fill(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(windowSize), kCrlzhBlank);
     Bits<In> bits(source);
@@ -162,6 +163,7 @@ struct CrlzhDecoder {
     if (!isCrlzh(method)) return Ending::corrupt;
     const CrlzhPositionCoding coding = method == Method::crlzh1 ? kCrlzh1Positions : kCrlzh2Positions;
     const unsigned mask = coding.windowSize() - 1;
+    tree.keepsTopWalks = false;  // the reference walks a bit at a time
     tree.reset();
     window.fill(kCrlzhBlank);
     Bits<In> bits(source);
