@@ -26,12 +26,12 @@ void CrlzhTree::reset() {
 }
 
 void CrlzhTree::updateByScan(int symbol) {
-  if (count[kCrlzhRoot] == kCrlzhRebuildCount) rebuild();
+  if (count[kCrlzhRoot] == kCrlzhRebuildCount) rebuildByInsertion();
   climbFrom<true>(leafOf(symbol));
 }
 
 void CrlzhTree::updateBySearch(int symbol) {
-  if (count[kCrlzhRoot] == kCrlzhRebuildCount) rebuild();
+  if (count[kCrlzhRoot] == kCrlzhRebuildCount) rebuildByMerge();
   climbFrom<false>(leafOf(symbol));
 }
 
@@ -110,9 +110,9 @@ void CrlzhTree::swapPlaces(int node, int other) {
   if (keepsTopWalks && (topDepth_[node] | topDepth_[other]) != 0) refreshTop(node, other);
 }
 
-void CrlzhTree::rebuild() {
-  // The leaves, in the order they stand, gathered at the bottom with their
-  // counts halved, rounding up so that none drops to 0.
+// The leaves, in the order they stand, gathered at the bottom with their
+// counts halved, rounding up so that none drops to 0; they stay in order.
+void CrlzhTree::halveLeaves() {
   int leaves = 0;
   for (int node = 0; node < kCrlzhNodes; ++node) {
     if (!isLeaf(child[node])) continue;
@@ -120,8 +120,12 @@ void CrlzhTree::rebuild() {
     child[leaves] = child[node];
     ++leaves;
   }
-  // Nodes paired off in order of place; each pair's parent goes in after
-  // every node whose count is not above its own, the rest moving up one.
+}
+
+// Nodes paired off in order of place; each pair's parent goes in after
+// every node whose count is not above its own, the rest moving up one.
+void CrlzhTree::rebuildByInsertion() {
+  halveLeaves();
   for (int first = 0, next = kCrlzhSymbols; next < kCrlzhNodes; first += 2, ++next) {
     const auto sum = static_cast<std::uint16_t>(count[first] + count[first + 1]);
     int place = next;
@@ -130,6 +134,36 @@ void CrlzhTree::rebuild() {
     std::copy_backward(child.begin() + place, child.begin() + next, child.begin() + next + 1);
     count[place] = sum;
     child[place] = static_cast<std::uint16_t>(first);
+  }
+  linkParents();
+  buildTop();
+}
+
+// The same tree, built in one pass. The parents come out in order of
+// count (each pairs two places no lower than the last pair's), and each
+// goes in after every node of its count, so the places are the leaves and
+// the parents merged in order, a leaf first where the counts are equal.
+// A parent is known before its place comes: it goes in above the pair it
+// is made of.
+void CrlzhTree::rebuildByMerge() {
+  halveLeaves();
+  std::array<std::uint16_t, kCrlzhSymbols> leafCount;
+  std::array<std::uint16_t, kCrlzhSymbols> leafHeld;
+  std::copy(count.begin(), count.begin() + kCrlzhSymbols, leafCount.begin());
+  std::copy(child.begin(), child.begin() + kCrlzhSymbols, leafHeld.begin());
+  std::array<std::uint16_t, kCrlzhSymbols - 1> parentCount;
+  int leaf = 0;
+  int parent = 0;   // the next parent to place
+  int parents = 0;  // parents made so far
+  for (int place = 0; place < kCrlzhNodes; ++place) {
+    if (leaf < kCrlzhSymbols && (parent == parents || leafCount[leaf] <= parentCount[parent])) {
+      count[place] = leafCount[leaf];
+      child[place] = leafHeld[leaf++];
+    } else {
+      count[place] = parentCount[parent];
+      child[place] = static_cast<std::uint16_t>(2 * parent++);
+    }
+    if (place % 2 == 1) parentCount[parents++] = static_cast<std::uint16_t>(count[place - 1] + count[place]);
   }
   linkParents();
   buildTop();

@@ -200,7 +200,11 @@ struct CrlzhTree {
   template <bool Scan>
   int raise(int node);
   void swapPlaces(int node, int other);
-  void rebuild();
+  // The counts halved and the tree built afresh: the scan's way, which
+  // inserts each parent where it goes, and the others', which merges.
+  void halveLeaves();
+  void rebuildByInsertion();
+  void rebuildByMerge();
   void linkParents();
 
   // The top walks: all of them afresh; those through two places that have
