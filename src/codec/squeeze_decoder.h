@@ -100,13 +100,14 @@ class SqueezeDecoder {
   };
   // The same bits as bytes: those whose whole codes they begin with, up to
   // kRunBytes of them (none where the first code is no byte's, or longer).
-  // Four bytes in all, so that a look-up is one load and the bytes one store.
+  // Four bytes in all, so that a look-up is one load. The length sits in
+  // the low bits of the first, where a shift by it can take it as it is.
   static constexpr int kRunBytes = 3;
-  static constexpr int kRunCountShift = 4;
-  static_assert(kTableBits < 1 << kRunCountShift);
+  static constexpr int kRunCountShift = 6;
+  static_assert(kTableBits < 1 << kRunCountShift && kRunBytes < 1 << (8 - kRunCountShift));
   struct RunEntry {
-    std::array<std::uint8_t, kRunBytes> byte{};
     std::uint8_t packed = 0;  // how many bytes << kRunCountShift | the bits their codes take
+    std::array<std::uint8_t, kRunBytes> byte{};
     int count() const { return packed >> kRunCountShift; }
     int length() const { return packed & ((1 << kRunCountShift) - 1); }
   };
@@ -156,10 +157,10 @@ class SqueezeDecoder {
       if (bits.haveBuffered(kTableBits)) [[likely]] {
         const unsigned index = bits.peek(kTableBits);
         const RunEntry run = runs_[index];
-        // The whole entry is copied, its last byte and the bytes that do
-        // not count landing where the next ones go.
+        // All the entry's bytes are copied, those that do not count
+        // landing where the next ones go.
         if (run.count() != 0) [[likely]] {
-          std::memcpy(batch_.data() + held, &run, sizeof run);
+          std::memcpy(batch_.data() + held, run.byte.data(), run.byte.size());
           held += static_cast<std::size_t>(run.count());
           bits.drop(run.length());
           continue;
