@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -105,6 +106,8 @@ class TempDir {
   // Writes bytes to file(name) and returns its path.
   std::string write(const std::string& name, const Bytes& bytes) const;
   Bytes read(const std::string& name) const;
+  // Gives file(name) this modification (and access) time, in seconds since 1970.
+  void touch(const std::string& name, std::int64_t secondsSince1970) const;
   bool exists(const std::string& name) const;
   // Names of the entries in the folder, or in its subfolder sub, sorted:
   // what a run left behind.
