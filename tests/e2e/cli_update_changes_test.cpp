@@ -25,14 +25,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-RunResult zobrix(const std::vector<std::string>& arguments, const TempDir& dir) {
-  return runProgram(zobrixExe(), arguments, {}, dir.path());
-}
-
-RunResult shell(const std::string& command, const TempDir& dir) {
-  return runProgram("/bin/bash", {"-c", command}, {}, dir.path(), {{"Z", zobrixExe()}});
-}
-
 std::string text(const RunResult& run) { return bytesToString(run.out); }
 
 constexpr std::uint16_t kOldDay = 0x2F00;   // 2011-01-30
@@ -114,7 +106,7 @@ TEST(CliUpdate, ReplacesAndAddsAndCopiesTheRestRecordForRecord) {
   dir.write("OLD.LBR", old);
   dir.write("notes.txt", kNewNotes);
   dir.write("new.txt", kNewFile);
-  const RunResult run = zobrix({"-u", "OLD.LBR", "notes.txt", "new.txt"}, dir);
+  const RunResult run = runZobrix({"-u", "OLD.LBR", "notes.txt", "new.txt"}, dir);
   EXPECT_EQ(run.exitStatus, 0) << run;
   EXPECT_EQ(run.err, "");
   const std::string squeezed = std::to_string(squeeze(kSqueezedText, "SQ.TXT").size());
@@ -144,7 +136,7 @@ TEST(CliUpdate, ReplacesAndAddsAndCopiesTheRestRecordForRecord) {
   EXPECT_GT(own.changedDate, 0x2E00);
   EXPECT_EQ(dir.entries(), (Names{"OLD.LBR", "new.txt", "notes.txt"}));
 
-  const RunResult test = zobrix({"-t", "OLD.LBR"}, dir);
+  const RunResult test = runZobrix({"-t", "OLD.LBR"}, dir);
   EXPECT_EQ(test.exitStatus, 1);
   EXPECT_EQ(text(test),
             "README.TXT   ok\n"
@@ -162,14 +154,14 @@ TEST(CliUpdate, AFileThatLooksDamagedIsStoredAsItIs) {
   TempDir dir;
   const Bytes looks = concat({{0x76, 0xFF}, toBytes("\x12\x34NOT.TXT"), Bytes{0}, toBytes("no nodes follow")});
   dir.write("not.tqt", looks);
-  const RunResult run = zobrix({"-u", "LOOKS.LBR", "not.tqt"}, dir);
+  const RunResult run = runZobrix({"-u", "LOOKS.LBR", "not.tqt"}, dir);
   EXPECT_EQ(run.exitStatus, 0) << run;
   EXPECT_EQ(run.err, "");
   const std::vector<LbrReadMember> members = membersOf(dir.read("LOOKS.LBR"));
   ASSERT_EQ(members.size(), 1u);
   EXPECT_TRUE(sameBytes(looks, members[0].bytes));
   EXPECT_TRUE(members[0].crcHolds());
-  EXPECT_EQ(zobrix({"-t", "-q", "LOOKS.LBR"}, dir).exitStatus, 1);
+  EXPECT_EQ(runZobrix({"-t", "-q", "LOOKS.LBR"}, dir).exitStatus, 1);
 }
 
 // A library may hold one name twice (in two cases, say): the file takes the
@@ -182,7 +174,7 @@ TEST(CliUpdate, AFileReplacesEveryMemberOfItsName) {
                              .member("NOTES.TXT", toBytes("upper"))
                              .build());
   dir.write("notes.txt", kNewNotes);
-  const RunResult run = zobrix({"-u", "TWICE.LBR", "notes.txt"}, dir);
+  const RunResult run = runZobrix({"-u", "TWICE.LBR", "notes.txt"}, dir);
   EXPECT_EQ(run.exitStatus, 0) << run;
   EXPECT_EQ(text(run),
             "replaced NOTES.TXT           11  stored (notes.txt)\n"
@@ -201,15 +193,15 @@ TEST(CliUpdate, DeleteTakesOutWhatThePatternsSelect) {
   const Bytes old = oldLibrary();
   dir.write("OLD.LBR", old);
   // Patterns as in every mode: any case, and the decoded name too.
-  const RunResult run = zobrix({"--delete", "OLD.LBR", "*.txt"}, dir);
+  const RunResult run = runZobrix({"--delete", "OLD.LBR", "*.txt"}, dir);
   EXPECT_EQ(run.exitStatus, 0) << run;
   EXPECT_EQ(run.err, "");
+  const std::string squeezed = std::to_string(squeeze(kSqueezedText, "SQ.TXT").size());
   EXPECT_EQ(text(run),
             "deleted  README.TXT         171\n"
             "kept     DAMAGED.COM        256\n"
             "deleted  NOTES.TXT           15\n"
-            "deleted  SQ.TQT       " + std::string(9 - std::to_string(squeeze(kSqueezedText, "SQ.TXT").size()).size(), ' ') +
-                std::to_string(squeeze(kSqueezedText, "SQ.TXT").size()) + "\n"
+            "deleted  SQ.TQT       " + std::string(9 - squeezed.size(), ' ') + squeezed + "\n"
             "4 members: 0 added, 0 replaced, 1 kept, 3 deleted; 4 slots, 2 free\n");
   std::vector<LbrReadMember> members = membersOf(dir.read("OLD.LBR"));
   ASSERT_EQ(members.size(), 1u);
@@ -218,14 +210,14 @@ TEST(CliUpdate, DeleteTakesOutWhatThePatternsSelect) {
   // A pattern that matches nothing is reported; alone, it leaves the
   // library as it was.
   const Bytes before = dir.read("OLD.LBR");
-  const RunResult none = zobrix({"--delete", "OLD.LBR", "nothing.*"}, dir);
+  const RunResult none = runZobrix({"--delete", "OLD.LBR", "nothing.*"}, dir);
   EXPECT_EQ(none.exitStatus, 1) << none;
   EXPECT_EQ(none.err, "zobrix: OLD.LBR: nothing.*: no member matches\n");
   EXPECT_EQ(text(none), "");
   EXPECT_TRUE(sameBytes(before, dir.read("OLD.LBR")));
 
   // Beside one that matches, the member goes and the run fails all the same.
-  const RunResult last = zobrix({"--delete", "OLD.LBR", "nothing.*", "damaged.com"}, dir);
+  const RunResult last = runZobrix({"--delete", "OLD.LBR", "nothing.*", "damaged.com"}, dir);
   EXPECT_EQ(last.exitStatus, 1) << last;
   EXPECT_EQ(last.err, "zobrix: OLD.LBR: nothing.*: no member matches\n");
   EXPECT_EQ(text(last),
@@ -244,7 +236,7 @@ TEST(CliUpdate, AMemberCutShortCanBeDeletedButNotKept) {
   dir.write("CUT.LBR", library);
   dir.write("add.txt", toBytes("added"));
 
-  const RunResult keeping = zobrix({"-u", "CUT.LBR", "add.txt"}, dir);
+  const RunResult keeping = runZobrix({"-u", "CUT.LBR", "add.txt"}, dir);
   EXPECT_EQ(keeping.exitStatus, 1) << keeping;
   EXPECT_EQ(keeping.err,
             "zobrix: CUT.LBR: CUT.DAT: its records run past the end of the library, so it cannot be kept; nothing is "
@@ -252,7 +244,7 @@ TEST(CliUpdate, AMemberCutShortCanBeDeletedButNotKept) {
   EXPECT_EQ(text(keeping), "");
   EXPECT_TRUE(sameBytes(library, dir.read("CUT.LBR")));
 
-  const RunResult deleting = zobrix({"--delete", "CUT.LBR", "cut.dat"}, dir);
+  const RunResult deleting = runZobrix({"--delete", "CUT.LBR", "cut.dat"}, dir);
   EXPECT_EQ(deleting.exitStatus, 0) << deleting;
   EXPECT_EQ(text(deleting),
             "kept     GOOD.TXT           128\n"
@@ -268,18 +260,18 @@ TEST(CliUpdate, AMemberCutShortCanBeDeletedButNotKept) {
 TEST(CliUpdate, SlotsMakeRoomToGrow) {
   TempDir dir;
   for (const char* file : {"a", "b", "c"}) dir.write(file, toBytes(file));
-  const RunResult roomy = zobrix({"-u", "--slots", "10", "ROOM.LBR", "a", "b"}, dir);
+  const RunResult roomy = runZobrix({"-u", "--slots", "10", "ROOM.LBR", "a", "b"}, dir);
   EXPECT_EQ(roomy.exitStatus, 0) << roomy;
   EXPECT_TRUE(text(roomy).ends_with("2 members: 2 added, 0 replaced, 0 kept, 0 deleted; 12 slots, 9 free\n")) << roomy;
   Bytes library = dir.read("ROOM.LBR");
   EXPECT_EQ(LbrReadEntry::at(library, 0).length, 3);
   EXPECT_EQ(membersOf(library).size(), 2u);
 
-  const RunResult tight = zobrix({"-u", "ROOM.LBR", "c"}, dir);
+  const RunResult tight = runZobrix({"-u", "ROOM.LBR", "c"}, dir);
   EXPECT_TRUE(text(tight).ends_with("3 members: 1 added, 0 replaced, 2 kept, 0 deleted; 4 slots, 0 free\n")) << tight;
   EXPECT_EQ(LbrReadEntry::at(dir.read("ROOM.LBR"), 0).length, 1);
 
-  const RunResult deleting = zobrix({"--delete", "--slots=20", "ROOM.LBR", "b"}, dir);
+  const RunResult deleting = runZobrix({"--delete", "--slots=20", "ROOM.LBR", "b"}, dir);
   EXPECT_TRUE(text(deleting).ends_with("3 members: 0 added, 0 replaced, 2 kept, 1 deleted; 20 slots, 17 free\n"))
       << deleting;
   library = dir.read("ROOM.LBR");
@@ -307,7 +299,7 @@ TEST(CliUpdate, TheLibraryKeepsItsModeAndOwner) {
   }
   const struct stat before = statusOf(dir.file("MODE.LBR"));
 
-  const RunResult run = zobrix({"-u", "-q", "MODE.LBR", "b"}, dir);
+  const RunResult run = runZobrix({"-u", "-q", "MODE.LBR", "b"}, dir);
   ASSERT_EQ(run.exitStatus, 0) << run;
   const struct stat after = statusOf(dir.file("MODE.LBR"));
   EXPECT_NE(after.st_ino, before.st_ino);  // a new file, renamed into place
@@ -316,7 +308,7 @@ TEST(CliUpdate, TheLibraryKeepsItsModeAndOwner) {
   EXPECT_EQ(after.st_gid, before.st_gid);
   EXPECT_EQ(membersOf(dir.read("MODE.LBR")).size(), 2u);
 
-  const RunResult fresh = shell("umask 027; exec \"$Z\" -u -q NEW.LBR b", dir);
+  const RunResult fresh = runZobrixShell("umask 027; exec \"$Z\" -u -q NEW.LBR b", dir);
   ASSERT_EQ(fresh.exitStatus, 0) << fresh;
   EXPECT_EQ(statusOf(dir.file("NEW.LBR")).st_mode & 07777, 0640u);
 }
@@ -328,7 +320,7 @@ TEST(CliUpdate, ASymbolicLinkIsUpdatedAtItsTarget) {
   std::filesystem::create_symlink("real/LIB.LBR", dir.file("LINK.LBR"));
   dir.write("b.txt", toBytes("b"));
 
-  const RunResult run = zobrix({"-u", "LINK.LBR", "b.txt"}, dir);
+  const RunResult run = runZobrix({"-u", "LINK.LBR", "b.txt"}, dir);
   EXPECT_EQ(run.exitStatus, 0) << run;
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("LINK.LBR")));
@@ -348,7 +340,7 @@ TEST(CliUpdate, ABadDirectoryCrcIsReportedAndTheMembersKept) {
   library[32 + 28] ^= 0x01;  // entry 1's filler, which only the directory CRC covers
   dir.write("BAD.LBR", library);
   dir.write("b.txt", toBytes("b"));
-  const RunResult run = zobrix({"-u", "BAD.LBR", "b.txt"}, dir);
+  const RunResult run = runZobrix({"-u", "BAD.LBR", "b.txt"}, dir);
   EXPECT_EQ(run.exitStatus, 1) << run;
   EXPECT_EQ(run.err,
             "zobrix: BAD.LBR: directory CRC does not match: names, places or dates may be wrong; its members are kept "
@@ -365,12 +357,12 @@ TEST(CliUpdate, ABadDirectoryCrcIsReportedAndTheMembersKept) {
 TEST(CliUpdate, QuietAndAStandardOutputThatCannotBeWritten) {
   TempDir dir;
   dir.write("a.txt", toBytes("a"));
-  const RunResult quiet = zobrix({"-u", "-q", "Q.LBR", "a.txt"}, dir);
+  const RunResult quiet = runZobrix({"-u", "-q", "Q.LBR", "a.txt"}, dir);
   EXPECT_EQ(quiet.exitStatus, 0) << quiet;
   EXPECT_EQ(text(quiet), "");
   EXPECT_EQ(quiet.err, "");
 
-  const RunResult full = shell("exec \"$Z\" --update Q.LBR a.txt > /dev/full", dir);
+  const RunResult full = runZobrixShell("exec \"$Z\" --update Q.LBR a.txt > /dev/full", dir);
   EXPECT_EQ(full.exitStatus, 1) << full;
   EXPECT_EQ(full.err, "zobrix: standard output: cannot be written: No space left on device\n");
   EXPECT_EQ(membersOf(dir.read("Q.LBR")).size(), 1u);  // the library was made all the same

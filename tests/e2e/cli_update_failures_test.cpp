@@ -33,14 +33,6 @@ using Names = std::vector<std::string>;
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
 constexpr int kSlowRun = 120;  // seconds: megabytes packed in a sanitized build
 
-RunResult zobrix(const std::vector<std::string>& arguments, const TempDir& dir) {
-  return runProgram(zobrixExe(), arguments, {}, dir.path(), {}, kSlowRun);
-}
-
-RunResult shell(const std::string& command, const TempDir& dir) {
-  return runProgram("/bin/bash", {"-c", command}, {}, dir.path(), {{"Z", zobrixExe()}});
-}
-
 const Bytes kLibrary = LbrWriter().member("A.TXT", toBytes("a\r\n")).member("B.TXT", toBytes("b\r\n")).build();
 
 // The name of the program's temporary file in the folder, or "".
@@ -123,7 +115,7 @@ TEST_F(UpdateFailure, ALibraryItsModeKeepsFromBeingChanged) {
 
 TEST_F(UpdateFailure, AFullDisk) {
   // Files may grow to 4 blocks; the new library is larger.
-  const RunResult run = shell("ulimit -f 4; exec \"$Z\" -u LIB.LBR c.txt", dir_);
+  const RunResult run = runZobrixShell("ulimit -f 4; exec \"$Z\" -u LIB.LBR c.txt", dir_);
   ASSERT_TRUE(run.exitedNormally()) << run;
   EXPECT_EQ(run.exitStatus, 1) << run;
   EXPECT_EQ(run.err, "zobrix: LIB.LBR: the new library cannot be written: File too large; the library is left as it was\n");
@@ -253,7 +245,7 @@ TEST_P(UpdateRefusal, WritesNothing) {
   const Bytes notes = dir.read("notes.txt");
   const Bytes squeezed = dir.read("SQ.TQT");
 
-  const RunResult run = zobrix(refusal.arguments, dir);
+  const RunResult run = runZobrix(refusal.arguments, dir, {}, kSlowRun);
   EXPECT_EQ(run.exitStatus, refusal.status) << run;
   EXPECT_EQ(run.err, refusal.err);
   EXPECT_EQ(run.out, Bytes{});
@@ -273,7 +265,7 @@ TEST(UpdateTooLarge, ALibraryPast65535RecordsIsRefused) {
   dir.write("LIB.LBR", kLibrary);
   dir.write("one.bin", randomBytes(4'300'000, 66));
   dir.write("two.bin", randomBytes(4'300'000, 67));
-  const RunResult run = zobrix({"-u", "LIB.LBR", "one.bin", "two.bin"}, dir);
+  const RunResult run = runZobrix({"-u", "LIB.LBR", "one.bin", "two.bin"}, dir);
   EXPECT_EQ(run.exitStatus, 1) << run;
   EXPECT_EQ(run.err,
             "zobrix: LIB.LBR: not written: it would take 67192 records, more than the 65535 a library can hold; the "
@@ -295,7 +287,7 @@ TEST(UpdateTooLarge, MembersSharingRecordsAreCountedOncePerEntry) {
   const Bytes library = writer.build();
   dir.write("SHARED.LBR", library);
   dir.write("c.txt", toBytes("c"));
-  const RunResult run = zobrix({"-u", "SHARED.LBR", "c.txt"}, dir);
+  const RunResult run = runZobrix({"-u", "SHARED.LBR", "c.txt"}, dir);
   EXPECT_EQ(run.exitStatus, 1) << run;
   EXPECT_EQ(run.err,
             "zobrix: SHARED.LBR: not written: it would take 90003 records, more than the 65535 a library can hold; the "

@@ -36,8 +36,8 @@ const Env kEastOfUtc = {{"TZ", "ZBX-05"}};
 constexpr std::int64_t kEastOffset = 5 * 3600;
 constexpr int kSlowRun = 120;  // seconds: a megabyte packed and decoded in a sanitized build
 
-RunResult zobrix(const std::vector<std::string>& arguments, const TempDir& dir, const Env& env = kEastOfUtc) {
-  return runProgram(zobrixExe(), arguments, {}, dir.path(), env, kSlowRun);
+RunResult zobrix(const std::vector<std::string>& arguments, const TempDir& dir) {
+  return runZobrix(arguments, dir, kEastOfUtc, kSlowRun);
 }
 
 // How -u stores the files of one run.

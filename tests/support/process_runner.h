@@ -58,6 +58,15 @@ RunResult runProgram(const std::string& exe, const std::vector<std::string>& arg
                      const std::vector<std::pair<std::string, std::string>>& env = {},
                      int timeoutSeconds = 20);
 
+class TempDir;
+
+// The program (zobrixExe()) run with these arguments in the folder, with
+// nothing on its standard input.
+RunResult runZobrix(const std::vector<std::string>& args, const TempDir& dir,
+                    const std::vector<std::pair<std::string, std::string>>& env = {}, int timeoutSeconds = 20);
+// A bash command line run in the folder, with the program's path as $Z.
+RunResult runZobrixShell(const std::string& command, const TempDir& dir);
+
 // runProgram in two halves, for a test that acts on the program while it
 // runs (sends it a signal once its work has begun): the constructor starts
 // it as runProgram does, finish() types the keys, collects its output and
