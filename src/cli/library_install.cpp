@@ -164,7 +164,6 @@ bool locateLibrary(const std::string& path, LibraryPlace& place, std::string& fa
     }
     resolved = real;
   }
-  place.path = resolved;
   const std::size_t slash = resolved.rfind('/');
   place.folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : resolved.substr(0, slash));
   place.name = slash == std::string::npos ? resolved : resolved.substr(slash + 1);

@@ -22,7 +22,6 @@ namespace zobrix::cli {
 // Where the library is: a symbolic link is followed to the file it names,
 // which is the one replaced (the link stays as it is).
 struct LibraryPlace {
-  std::string path;     // where to read it: as given, or the file a link names
   std::string folder;   // the folder holding it: ".", "/" or its path
   std::string name;     // its name in that folder
   FileHandle folderFd;  // that folder, open: the new file is made and renamed there

@@ -414,9 +414,15 @@ bool prepare(const ScriptOptions& options, std::ostream& err, LibraryPlace& plac
     return false;
   }
   if (!place.exists) return true;
-  OpenedArchive opened = openArchive(place.path);
+  // By the name given, which a link leads to the file located, so that
+  // messages name the library as given.
+  OpenedArchive opened = openArchive(options.library);
   if (opened.status != OpenStatus::ok) {
     err << kProgram << ": " << shownText(opened.message) << "\n";
+    return false;
+  }
+  if (!opened.archive->file().identity.is(place.status)) {
+    err << kProgram << ": " << shownText(options.library) << ": was replaced while it was opened; left as it is\n";
     return false;
   }
   if (opened.archive->format() != ArchiveFormat::lbr) {

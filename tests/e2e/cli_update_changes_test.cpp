@@ -330,6 +330,11 @@ TEST(CliUpdate, ASymbolicLinkIsUpdatedAtItsTarget) {
   EXPECT_EQ(members[1].entry.name(), "B.TXT");
   EXPECT_EQ(dir.entries(), (Names{"LINK.LBR", "b.txt", "real"}));
   EXPECT_EQ(dir.entries("real"), Names{"LIB.LBR"});
+
+  // Messages name the library as given.
+  const RunResult none = runZobrix({"--delete", "LINK.LBR", "nothing"}, dir);
+  EXPECT_EQ(none.exitStatus, 1) << none;
+  EXPECT_EQ(none.err, "zobrix: LINK.LBR: nothing: no member matches\n");
 }
 
 // The new directory gets a good CRC: a bad one is said once, and fails the

@@ -55,6 +55,7 @@ std::string LbrReadEntry::name() const {
 bool LbrReadMember::crcHolds() const { return entry.crc == lbrCrc(records); }
 
 bool LbrReadMember::paddedWithEndOfText() const {
+  if (entry.pad >= kLbrRecordSize || (entry.length == 0 && entry.pad != 0)) return false;
   return std::all_of(records.begin() + static_cast<std::ptrdiff_t>(bytes.size()), records.end(),
                      [](std::uint8_t byte) { return byte == kCpmEof; });
 }
@@ -86,10 +87,9 @@ bool LbrReadMember::paddedWithEndOfText() const {
       return AssertionFailure() << "slot " << slot << " starts at record " << entry.index << ", not " << next;
     if ((std::size_t{entry.index} + entry.length) * kLbrRecordSize > library.size())
       return AssertionFailure() << "slot " << slot << " runs past the end";
-    if (entry.pad >= kLbrRecordSize || (entry.length == 0 && entry.pad != 0))
-      return AssertionFailure() << "slot " << slot << " has pad count " << int{entry.pad};
     member.records = slice(library, std::size_t{entry.index} * kLbrRecordSize, std::size_t{entry.length} * kLbrRecordSize);
-    member.bytes = slice(member.records, 0, member.records.size() - entry.pad);
+    const bool padded = entry.length > 0 && entry.pad < kLbrRecordSize;
+    member.bytes = slice(member.records, 0, member.records.size() - (padded ? entry.pad : 0));
     next += entry.length;
     found.push_back(std::move(member));
   }

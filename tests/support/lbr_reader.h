@@ -39,11 +39,12 @@ struct LbrReadMember {
   std::size_t slot = 0;
   LbrReadEntry entry;
   Bytes records;  // all its records
-  Bytes bytes;    // those less the pad count
+  Bytes bytes;    // those less the pad count, where it is one of 1 to 127
 
   // Whether the entry's CRC is that of all its records, padding included.
   bool crcHolds() const;
-  // Whether the pad count's bytes at its end are all 0x1A (true when it has none).
+  // Whether the pad count is one a writer gives (below 128, 0 for a member
+  // of no records) and the bytes it counts are all 0x1A.
   bool paddedWithEndOfText() const;
 };
 
@@ -51,10 +52,10 @@ struct LbrReadMember {
 // whole records; entry 0 active, 11 blanks, index 0, its length the
 // directory's, no pad count or filler, and a CRC over the directory taken
 // with that field zero; the active members in the slots after it, packed
-// after the directory in slot order, each with a pad count below 128 (0
-// for an empty member); every later slot unused (0xFF, 11 blanks, zeros).
-// The members' own CRCs are not judged here (a copied member may keep a
-// wrong one): crcHolds says. `members`, when given, gets the members.
+// after the directory in slot order; every later slot unused (0xFF, 11
+// blanks, zeros). The members' own CRCs and pad counts are not judged here
+// (a copied member keeps whatever its entry held): crcHolds and
+// paddedWithEndOfText say. `members`, when given, gets the members.
 ::testing::AssertionResult isWrittenLibrary(const Bytes& library, std::vector<LbrReadMember>* members = nullptr);
 
 // The CP/M day number and DOS time word of an instant `offsetSeconds`
