@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -132,7 +133,7 @@ std::vector<std::string> makeVocabulary(Random& random) {
   static constexpr std::string_view kVowels[] = {"a", "e", "i", "o", "u", "ai", "ea", "ee", "io", "ou", "y"};
   static constexpr std::string_view kCodas[] = {"", "", "", "n", "r", "s", "t", "l", "m", "nd", "st", "ck", "ng"};
   std::vector<std::string> words;
-  std::vector<std::string> sorted;
+  std::set<std::string> made;
   while (words.size() < kVocabulary) {
     std::string word;
     std::size_t syllables = 1 + random.skewed(4);
@@ -141,9 +142,7 @@ std::vector<std::string> makeVocabulary(Random& random) {
       word += kVowels[random.below(std::size(kVowels))];
       word += kCodas[random.below(std::size(kCodas))];
     }
-    auto at = std::lower_bound(sorted.begin(), sorted.end(), word);
-    if (at != sorted.end() && *at == word) continue;
-    sorted.insert(at, word);
+    if (!made.insert(word).second) continue;
     words.push_back(word);
   }
   return words;
@@ -211,10 +210,15 @@ std::vector<std::uint8_t> programBinary(std::size_t size) {
     std::string path = entry.substr(slash);
     if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
   }
+  // Only as much as `size` takes: the same bytes as reading every file
+  // whole, without reading the rest of a large executable.
   std::vector<std::uint8_t> code;
   for (const std::string& path : paths) {
+    if (code.size() >= size) break;
     std::ifstream file(path, std::ios::binary);
-    code.insert(code.end(), std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::vector<char> part(size - code.size());
+    file.read(part.data(), static_cast<std::streamsize>(part.size()));
+    code.insert(code.end(), part.begin(), part.begin() + file.gcount());
   }
   if (code.empty()) throw std::runtime_error("no program file to read");
   std::vector<std::uint8_t> bytes;

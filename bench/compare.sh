@@ -20,7 +20,10 @@
 #                                                               only, unar
 #                                                               decodes it
 #                                                               wrongly)
-#   -u -z squeeze, -z crunch and -z crlzh of 4,000,000 bytes of that prose,
+#   -x  of ARC archives of those two inputs, made by ARC 5.21q itself
+#       (`arc a` writes method 8, `arc aq` method 9)        vs  unar and
+#                                                               nomarch
+#   -u -z squeeze, -z crunch and -z crlzh of the 4,000,000 bytes of prose,
 #       each making a library anew                          vs  gzip -6 of the
 #                                                               same bytes, for
 #                                                               scale (no target)
@@ -62,6 +65,8 @@ missing=()
 command -v hyperfine >/dev/null || missing+=(hyperfine)
 [[ -x /usr/bin/time ]] || missing+=(time)
 command -v unar >/dev/null || missing+=(unar)
+command -v arc >/dev/null || missing+=(arc)
+command -v nomarch >/dev/null || missing+=(nomarch)
 if ((${#missing[@]} > 0)); then
   echo "Installing ${missing[*]}" >&2
   if [[ $(id -u) -eq 0 ]]; then apt=(apt-get); else apt=(sudo apt-get); fi
@@ -173,6 +178,30 @@ for source in VAR.TXT PRG.COM; do
   done
 done
 
+# ARC archives of the realistic inputs, written by ARC itself, which picks
+# its method: method 8 from `arc a`, 9 from `arc aq` (checked). nomarch
+# extracts into its current directory, replacing what is there.
+arcs=()  # name|ours|unar|nomarch
+mkdir -p "$in/arc"
+for source in VAR.TXT PRG.COM; do
+  ln -f "$in/$source" "$in/arc/$source"
+  for method in 8 9; do
+    name=${source%.*}$method
+    command=a
+    [[ $method == 9 ]] && command=aq
+    (cd "$in/arc" && rm -f "$name.ARC" && arc "$command" "$name.ARC" "$source" >/dev/null)
+    [[ $(od -An -tu1 -j1 -N1 "$in/arc/$name.ARC" | tr -d ' ') == "$method" ]] ||
+      fail "arc $command did not write method $method for $source"
+    mkdir -p "$out/a-$name-ours" "$out/a-$name-unar" "$out/a-$name-nomarch"
+    "$zobrix" -x -f -d "$out/a-$name-ours" "$in/arc/$name.ARC" >/dev/null
+    cmp -s "$out/a-$name-ours/$source" "$in/$source" || fail "-x did not extract $name.ARC"
+    unar -q -f -D -o "$out/a-$name-unar" "$in/arc/$name.ARC" >/dev/null
+    cmp -s "$out/a-$name-unar/$source" "$in/$source" || fail "unar did not extract $name.ARC"
+    (cd "$out/a-$name-nomarch" && nomarch -U "$in/arc/$name.ARC" >/dev/null)
+    cmp -s "$out/a-$name-nomarch/$source" "$in/$source" || fail "nomarch did not extract $name.ARC"
+    arcs+=("$name|$(q "$zobrix") -x -f -d $(q "$out/a-$name-ours") $(q "$in/arc/$name.ARC") > /dev/null|unar -q -f -D -o $(q "$out/a-$name-unar") $(q "$in/arc/$name.ARC") > /dev/null|cd $(q "$out/a-$name-nomarch") && nomarch -U $(q "$in/arc/$name.ARC") > /dev/null")
+  done
+done
 # The encoders: each -u makes a library anew of VAR.TXT packed, which -x
 # must give back; its line names the packed size. gzip -6 of the same bytes.
 encoders=(squeeze crunch crlzh)
@@ -211,6 +240,11 @@ for row in "${realistic[@]}"; do
   realistic_commands+=(-n "x $name ours" "$ours")
   [[ -n $peer ]] && realistic_commands+=(-n "x $name unar" "$peer")
 done
+arc_commands=()
+for row in "${arcs[@]}"; do
+  IFS='|' read -r name ours unar_command nomarch_command <<<"$row"
+  arc_commands+=(-n "arc $name ours" "$ours" -n "arc $name unar" "$unar_command" -n "arc $name nomarch" "$nomarch_command")
+done
 
 hyperfine --warmup 3 --runs "$runs" --style basic --export-csv "$work/times.csv" \
   -n "E ours" "$e_ours" -n "E unar" "$e_peer" \
@@ -219,7 +253,7 @@ hyperfine --warmup 3 --runs "$runs" --style basic --export-csv "$work/times.csv"
   -n "x crunched ours" "$xcr_ours" -n "x crunched unar" "$xcr_peer" \
   -n "x crlzh ours" "$xlz_ours" -n "x crlzh unar" "$xlz_peer" \
   -n "x both ours" "$xboth_ours" -n "x both unar" "$xboth_peer" \
-  -n "E dd" "$e_floor" "${realistic_commands[@]}"
+  -n "E dd" "$e_floor" "${realistic_commands[@]}" "${arc_commands[@]}"
 echo
 
 # Entries that share records: -l and -t of SHARED.LBR, whose 262,139 entries
@@ -320,6 +354,18 @@ kib() { tail -1 "$work/rss.$1"; }
       ratio = o / p
       if (limit == "-") printf "%-10s %10.1f %10.1f %10.3f %10s  %s\n", name, o, p, ratio, "-", "-"
       else printf "%-10s %10.1f %10.1f %10.3f %10s  %s\n", name, o, p, ratio, "<= " limit, ratio <= limit ? "yes" : "NO"
+    }'
+  done
+  echo
+  echo "ARC archives made by ARC 5.21q, -x of 4,000,000 bytes (VAR: prose, PRG: machine code; 8: arc a, 9: arc aq)"
+  printf '%-10s %10s %10s %12s %10s %10s %12s  %s\n' input "ours (ms)" "unar (ms)" "nomarch (ms)" ours/unar \
+    target ours/nomarch "target met"
+  for row in "${arcs[@]}"; do
+    IFS='|' read -r name _ <<<"$row"
+    awk -v name="$name" -v o="$(median "arc $name ours")" -v u="$(median "arc $name unar")" \
+      -v n="$(median "arc $name nomarch")" 'BEGIN {
+      printf "%-10s %10.1f %10.1f %12.1f %10.3f %10s %12.3f  %s\n", name, o, u, n, o / u, "<= 0.333", o / n,
+        (o / u <= 0.333 && o <= n) ? "yes" : "NO"
     }'
   done
   echo

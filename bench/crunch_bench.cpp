@@ -1,9 +1,10 @@
-// The CrunchDecoder alone, from an in-memory member to a sink that only
-// counts, in bytes of output a second (SetBytesProcessed): 4,000,000 bytes
-// of text and of binary, crunched by the tests' cruncher as 2.x and 1.x;
-// and inputs that pack as real files do (prose of a large vocabulary, real
-// machine code), crunched 2.x with resets before the table fills, 2.x with
-// a table that fills and is reused, and 1.x.
+// The CrunchDecoder alone, from an in-memory member to the command line's
+// OutputSink over a writer that only counts, in bytes of output a second
+// (SetBytesProcessed): 4,000,000 bytes of text and of binary, crunched by
+// the tests' cruncher as 2.x and 1.x; and inputs that pack as real files
+// do (prose of a large vocabulary, real machine code), crunched 2.x with
+// resets before the table fills, 2.x with a table that fills and is
+// reused, and 1.x. *Reference: the same through runReference.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 
 #include "bench_text.h"
+#include "cli/byte_output.h"
 #include "codec/crunch_decoder.h"
 #include "codec/lz_header.h"
 #include "support/bytes.h"
@@ -64,21 +66,28 @@ const RealisticCrunchInputs& realisticInputs() {
   return made;
 }
 
-struct CountingSink {
-  std::uint64_t count = 0;
-  void emitByte(std::uint8_t) { ++count; }
+// Where -x and -p hand their pieces, here only counted.
+class CountingWriter final : public zobrix::cli::PieceWriter {
+ public:
+  void write(const std::uint8_t*, std::size_t count) override { written += count; }
+  std::uint64_t written = 0;
 };
 
-void decodeCrunched(benchmark::State& state, const Bytes& file, std::size_t expected) {
+enum class Path { fast, reference };
+
+void decodeCrunched(benchmark::State& state, const Bytes& file, std::size_t expected, Path path = Path::fast) {
   auto decoder = std::make_unique<zobrix::codec::CrunchDecoder>();
   for (auto _ : state) {
     zobrix::codec::MemorySource source{file.data() + 2, file.data() + file.size()};
     zobrix::codec::LzHeader header;
     zobrix::codec::readLzHeader(zobrix::codec::Family::crunched, source, header);
-    CountingSink sink;
-    auto ending = decoder->run(header.method(), header.checksumPresent(), source, sink);
-    if (ending != zobrix::codec::Ending::ok || sink.count != expected) throw std::runtime_error("bad decode");
-    benchmark::DoNotOptimize(sink.count);
+    CountingWriter writer;
+    zobrix::cli::OutputSink sink(writer);
+    auto ending = path == Path::fast ? decoder->run(header.method(), header.checksumPresent(), source, sink)
+                                     : decoder->runReference(header.method(), header.checksumPresent(), source, sink);
+    sink.finish();
+    if (ending != zobrix::codec::Ending::ok || writer.written != expected) throw std::runtime_error("bad decode");
+    benchmark::DoNotOptimize(writer.written);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * expected));
   state.counters["ratio"] = static_cast<double>(file.size()) / static_cast<double>(expected);
@@ -106,6 +115,15 @@ void BM_Crunch2VariedFilling(benchmark::State& state) {
 void BM_Crunch1Varied(benchmark::State& state) {
   decodeCrunched(state, realisticInputs().variedFirst, realisticInputs().varied.size());
 }
+void BM_Crunch2VariedResetsReference(benchmark::State& state) {
+  decodeCrunched(state, realisticInputs().variedResets, realisticInputs().varied.size(), Path::reference);
+}
+void BM_Crunch2VariedFillingReference(benchmark::State& state) {
+  decodeCrunched(state, realisticInputs().variedFilling, realisticInputs().varied.size(), Path::reference);
+}
+void BM_Crunch1VariedReference(benchmark::State& state) {
+  decodeCrunched(state, realisticInputs().variedFirst, realisticInputs().varied.size(), Path::reference);
+}
 void BM_Crunch2ProgramResets(benchmark::State& state) {
   decodeCrunched(state, realisticInputs().programResets, realisticInputs().program.size());
 }
@@ -123,6 +141,9 @@ BENCHMARK(BM_Crunch1Binary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crunch2VariedResets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crunch2VariedFilling)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crunch1Varied)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crunch2VariedResetsReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crunch2VariedFillingReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crunch1VariedReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crunch2ProgramResets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crunch2ProgramFilling)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crunch1Program)->Unit(benchmark::kMillisecond);

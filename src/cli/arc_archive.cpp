@@ -69,6 +69,7 @@ void ArcArchive::walk(std::uint64_t offset) {
     }
     const std::uint64_t data = offset + header.size;
     const std::string method = std::to_string(header.methodByte);
+    bool kept = false;  // a member: its reading tells of data that runs past the end
     switch (header.method) {
       case codec::ArcMethod::end:
       case codec::ArcMethod::subdirectoryEnd: return;  // at the top level, 1A 1F ends the archive too
@@ -92,10 +93,17 @@ void ArcArchive::walk(std::uint64_t offset) {
       case codec::ArcMethod::crunched7:
       case codec::ArcMethod::crunched8:
       case codec::ArcMethod::squashed:
-      case codec::ArcMethod::unsupported: members_.push_back({data, header}); break;
+      case codec::ArcMethod::unsupported:
+        members_.push_back({data, header});
+        kept = true;
+        break;
     }
-    // A member whose data runs past the end is kept: reading it says so.
-    if (data + header.compressedSize > archive.size) return;
+    if (data + header.compressedSize > archive.size) {
+      if (!kept)
+        problem("the archive ends " + std::to_string(data + header.compressedSize - archive.size) +
+                " bytes inside the record at offset " + offsetText(offset) + " (method " + method + ")");
+      return;
+    }
     offset = data + header.compressedSize;
   }
 }

@@ -21,13 +21,15 @@ bool readExactly(int fd, std::uint8_t* bytes, std::size_t count, std::uint64_t o
   return true;
 }
 
-ExtentReader::ExtentReader(int fd, std::uint64_t offset, std::uint64_t length, std::uint64_t fileSize)
+ExtentReader::ExtentReader(int fd, std::uint64_t offset, std::uint64_t length, std::uint64_t fileSize,
+                           ExtentCrc crc)
     : fd_(fd),
       offset_(offset),
       length_(length),
       readable_(offset >= fileSize ? 0 : std::min(length, fileSize - offset)),
       pieceSize_(static_cast<std::size_t>(std::min<std::uint64_t>(readable_, kPieceSize))),
-      nextRead_(kFirstRead) {}
+      nextRead_(kFirstRead),
+      summing_(crc) {}
 
 void ExtentReader::rewind() {
   position_ = 0;
@@ -60,7 +62,7 @@ bool ExtentReader::refill() {
   bytesRead_ += static_cast<std::uint64_t>(got);
   next_ = piece_.get();
   end_ = next_ + got;
-  crc_ = codec::crc16Update(crc_, {next_, static_cast<std::size_t>(got)});
+  if (summing_ == ExtentCrc::kept) crc_ = codec::crc16Update(crc_, {next_, static_cast<std::size_t>(got)});
   return true;
 }
 

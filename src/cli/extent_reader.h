@@ -16,13 +16,18 @@ namespace zobrix::cli {
 // read fails (errno then says why, when it can).
 bool readExactly(int fd, std::uint8_t* bytes, std::size_t count, std::uint64_t offset);
 
+// Whether a reader keeps the CRC-16 of what it reads: an LBR entry's
+// records are judged by it; an ARC member's CRC is of its decoded bytes.
+enum class ExtentCrc : std::uint8_t { kept, none };
+
 class ExtentReader {
  public:
   static constexpr std::size_t kFirstRead = 512;
   static constexpr std::size_t kPieceSize = 64 * 1024;
 
   // The extent at `offset`, `length` bytes long, in a file of `fileSize`.
-  ExtentReader(int fd, std::uint64_t offset, std::uint64_t length, std::uint64_t fileSize);
+  ExtentReader(int fd, std::uint64_t offset, std::uint64_t length, std::uint64_t fileSize,
+               ExtentCrc crc = ExtentCrc::kept);
 
   bool nextByte(std::uint8_t& byte) {
     if (next_ == end_ && !refill()) return false;
@@ -40,7 +45,7 @@ class ExtentReader {
   // Reads what is left of the extent, so that the CRC covers all of it.
   void drain();
 
-  // The CRC-16 of the bytes read so far.
+  // The CRC-16 of the bytes read so far (0 under ExtentCrc::none).
   std::uint16_t crc() const { return crc_; }
   // Whether the extent's bytes cannot all be read: the file ends inside
   // it, or a read failed (readError() then holds the errno).
@@ -64,6 +69,7 @@ class ExtentReader {
   std::unique_ptr<std::uint8_t[]> piece_;
   const std::uint8_t* next_ = nullptr;
   const std::uint8_t* end_ = nullptr;
+  ExtentCrc summing_;  // whether crc_ is kept
   std::uint16_t crc_ = 0;
   int readError_ = 0;
   std::uint64_t bytesRead_ = 0;

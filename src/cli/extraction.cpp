@@ -92,7 +92,7 @@ class Extractor {
       written_.insert(name);
       if (good) ++counts_.written;
       std::string shown = padded(shownText(name), 14) + " " + rightAligned(std::to_string(file.written()), 9) +
-                          "  " + std::string(codec::methodName(shownMethod(view, options.asStored)));
+                          "  " + writtenMethodName(view, options.asStored);
       if (text) shown += "  as text";
       if (!good) shown += "  partial";
       if (clash) shown += "  (" + shownText(target.name) + " was written before)";

@@ -6,6 +6,7 @@
 #include "cli/extent_reader.h"
 #include "cli/spill_buffer.h"
 #include "codec/crc16_arc.h"
+#include "codec/magic.h"
 
 namespace zobrix::cli {
 
@@ -35,9 +36,11 @@ std::string endingDetail(codec::Ending ending) {
   return "";
 }
 
-std::string cutShortDetail(int readError, std::uint64_t missing) {
+// `container`: "library" or "archive", as the reader calls the file.
+std::string cutShortDetail(int readError, std::uint64_t missing, const char* container) {
   if (readError != 0 && missing == 0) return std::string("it cannot be read: ") + std::strerror(readError);
-  return "the library ends " + std::to_string(missing) + (missing == 1 ? " byte" : " bytes") + " inside this member";
+  return std::string("the ") + container + " ends " + std::to_string(missing) + (missing == 1 ? " byte" : " bytes") +
+         " inside this member";
 }
 
 codec::BodyFormat bodyFormat(const codec::MemberHeader& header) {
@@ -47,6 +50,7 @@ codec::BodyFormat bodyFormat(const codec::MemberHeader& header) {
 // Where an ARC member's decoded bytes must show a compressed file's header
 // for it to be decoded once more: far more than any real header takes.
 constexpr std::uint64_t kInnerHeaderWindow = 64 * 1024;
+constexpr std::uint64_t kMarkBytes = 2;  // the two bytes that open a compressed file
 
 // Gathers the first bytes of a decode.
 struct PrefixSink {
@@ -99,24 +103,34 @@ codec::ArcDecoders& MemberReading::arcDecoders() {
   return *arcDecoders_;
 }
 
-// An ARC member's bytes, once its archive's packing is undone, may begin
-// as a squeezed, crunched or CrLZH file does: the header is read from
-// their first bytes.
-codec::MemberHeader MemberReading::innerHeader(const ArchiveMember& member) {
+// The first `window` bytes of an ARC member once the archive's packing is undone.
+std::vector<std::uint8_t> MemberReading::arcPrefix(const ArchiveMember& member, std::uint64_t window) {
   const ArcFields& arc = *member.arc;
-  if (!decodable(arc)) return {};
+  const bool stored = arc.method == codec::ArcMethod::stored || arc.method == codec::ArcMethod::storedOld;
   const ArchiveFile& file = archive_.file();
-  ExtentReader source(file.fd(), member.offset, member.extentBytes, file.size);
+  ExtentReader source(file.fd(), member.offset, member.extentBytes, file.size, ExtentCrc::none);
   std::vector<std::uint8_t> prefix;
+  prefix.reserve(static_cast<std::size_t>(std::min(window, stored ? member.extentBytes : arc.originalSize)));
   PrefixSink sink{prefix};
-  std::uint64_t window = std::min(arc.originalSize, kInnerHeaderWindow);
-  if (arc.method == codec::ArcMethod::stored || arc.method == codec::ArcMethod::storedOld) {
-    LimitedSource<ExtentReader> start(source, kInnerHeaderWindow);
+  if (stored) {
+    LimitedSource<ExtentReader> start(source, window);
     codec::copyAll(start, sink);
   } else {
-    codec::decodeArcData(arc.method, source, sink, window, arcDecoders());
+    codec::decodeArcData(arc.method, source, sink, std::min(arc.originalSize, window), arcDecoders());
   }
   counts_.bytesRead += source.bytesRead();
+  return prefix;
+}
+
+// An ARC member's bytes, once its archive's packing is undone, may begin
+// as a squeezed, crunched or CrLZH file does: the header is read from
+// their first bytes. Most members begin otherwise, which their first two
+// bytes tell for far less decoding than the header's window takes.
+codec::MemberHeader MemberReading::innerHeader(const ArchiveMember& member) {
+  if (!decodable(*member.arc)) return {};
+  const std::vector<std::uint8_t> marks = arcPrefix(member, kMarkBytes);
+  if (marks.size() < kMarkBytes || codec::identify(marks[0], marks[1]) == codec::Family::stored) return {};
+  const std::vector<std::uint8_t> prefix = arcPrefix(member, kInnerHeaderWindow);
   codec::MemorySource bytes{prefix.data(), prefix.data() + prefix.size()};
   codec::MemberHeader header = codec::readMemberHeader(bytes);
   if (!header.complete) header = {};  // a header that does not end inside the window is none
@@ -183,7 +197,7 @@ MemberCheck MemberReading::judge(const MemberView& view, const ExtentFindings& f
   std::string dataDetail;
   if (found.cutShort) {
     check.data = codec::Ending::endsEarly;
-    dataDetail = cutShortDetail(found.readError, found.missingBytes);
+    dataDetail = cutShortDetail(found.readError, found.missingBytes, "library");
   } else {
     check.data = found.decoded.value_or(codec::Ending::ok);
     dataDetail = endingDetail(check.data);
@@ -211,7 +225,7 @@ MemberReading::ArcFindings MemberReading::readArc(const MemberView& view, Readin
     return found;
   }
   const ArchiveFile& file = archive_.file();
-  ExtentReader source(file.fd(), member.offset, member.extentBytes, file.size);
+  ExtentReader source(file.fd(), member.offset, member.extentBytes, file.size, ExtentCrc::none);
   DiscardWriter nowhere;
   OutputSink out(writer != nullptr ? *writer : nowhere);
   const bool inner = reading == Reading::decoded && view.header.method != codec::Method::stored;
@@ -251,9 +265,10 @@ MemberCheck MemberReading::judgeArc(const MemberView& view, const ArcFindings& f
   const ArcFields& arc = *view.member.arc;
   MemberCheck check;
   check.decodedBytes = found.decodedBytes;
-  check.crc = found.crc == arc.crc ? CrcVerdict::ok : CrcVerdict::bad;
+  // A method this program does not decode gives no bytes to sum: its CRC is not judged.
+  if (decodable(arc)) check.crc = found.crc == arc.crc ? CrcVerdict::ok : CrcVerdict::bad;
   const bool stored = arc.method == codec::ArcMethod::stored || arc.method == codec::ArcMethod::storedOld;
-  if (stored && found.outer == codec::ArcDecodeResult::ok && found.outerBytes != arc.originalSize)
+  if (stored && !found.cutShort && found.outer == codec::ArcDecodeResult::ok && found.outerBytes != arc.originalSize)
     check.warning = "its header gives " + std::to_string(arc.originalSize) + " bytes, its data holds " +
                     std::to_string(found.outerBytes);
   auto verdict = [&](MemberResult result, codec::Ending data, std::string detail) {
@@ -264,11 +279,8 @@ MemberCheck MemberReading::judgeArc(const MemberView& view, const ArcFindings& f
   };
   if (found.cutShort) {
     check.crc = CrcVerdict::bad;
-    if (found.readError != 0 && found.missingBytes == 0)
-      return verdict(MemberResult::endsEarly, codec::Ending::endsEarly,
-                     std::string("it cannot be read: ") + std::strerror(found.readError));
     return verdict(MemberResult::endsEarly, codec::Ending::endsEarly,
-                   "the archive ends " + std::to_string(found.missingBytes) + " bytes inside this member");
+                   cutShortDetail(found.readError, found.missingBytes, "archive"));
   }
   switch (found.outer) {
     case codec::ArcDecodeResult::ok: break;

@@ -119,6 +119,7 @@ class MemberReading {
 
   ExtentFindings readExtent(const MemberView& view, Reading reading, PieceWriter* writer);
   MemberCheck judge(const MemberView& view, const ExtentFindings& found) const;
+  std::vector<std::uint8_t> arcPrefix(const ArchiveMember& member, std::uint64_t window);
   codec::MemberHeader innerHeader(const ArchiveMember& member);
   ArcFindings readArc(const MemberView& view, Reading reading, PieceWriter* writer);
   static MemberCheck judgeArc(const MemberView& view, const ArcFindings& found);

@@ -83,6 +83,12 @@ std::string innerMethodName(const MemberView& view) {
   return std::string(codec::methodName(view.header.method));
 }
 
+std::string writtenMethodName(const MemberView& view, bool asStored) {
+  if (!view.member.arc) return std::string(codec::methodName(shownMethod(view, asStored)));
+  std::string inner = asStored ? "" : innerMethodName(view);
+  return inner.empty() ? storedMethodName(view) : storedMethodName(view) + "+" + inner;
+}
+
 std::optional<EntryDate> shownDate(const ScriptRun& run, const ArchiveMember& member) {
   return run.options.creationDates ? member.created : member.modified;
 }

@@ -31,6 +31,10 @@ std::string storedMethodName(const MemberView& view);
 // The squeezed, crunched or CrLZH file an ARC member holds, by method name;
 // empty when there is none.
 std::string innerMethodName(const MemberView& view);
+// The method -x names beside a file it wrote, what was undone to give it:
+// an LBR member's own; an ARC member's archive method, joined by "+" to the
+// method of the file inside when that was decoded too ("packed+crlzh-1").
+std::string writtenMethodName(const MemberView& view, bool asStored);
 // The date a member shows (none for a standalone file).
 std::optional<EntryDate> shownDate(const ScriptRun& run, const ArchiveMember& member);
 // "1990-10-03 14:52:00", or "-".

@@ -30,7 +30,7 @@ int unnamedFile() {
 void SpillBuffer::emitBytes(const std::uint8_t* bytes, std::size_t count) {
   size_ += count;
   if (error_ != 0) return;
-  std::size_t room = memory_.size() < kMemoryLimit ? kMemoryLimit - memory_.size() : 0;
+  std::size_t room = memory_.size() < memoryLimit_ ? memoryLimit_ - memory_.size() : 0;
   std::size_t keeping = std::min(room, count);
   memory_.insert(memory_.end(), bytes, bytes + keeping);
   if (keeping < count) spill(bytes + keeping, count - keeping);

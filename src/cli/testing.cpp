@@ -47,7 +47,10 @@ void testMembers(ScriptRun& run) {
   });
   bool directoryBad = directoryVerdict(run.archive) == CrcVerdict::bad;
   if (directoryBad) run.failLibrary("directory CRC does not match: names, places or dates may be wrong");
-  std::size_t faults = count - good + (directoryBad ? 1 : 0);
+  // An ARC archive's damage outside its members (a bad header, no end marker) is a fault too.
+  std::size_t archiveFaults = 0;
+  for (const ArchiveProblem& problem : run.archive.problems()) archiveFaults += problem.fails ? 1 : 0;
+  std::size_t faults = count - good + (directoryBad ? 1 : 0) + archiveFaults;
   if (json) {
     Json tail;
     tail["summary"] = {{"members", count}, {"good", good}, {"failed", count - good}, {"faults", faults}};

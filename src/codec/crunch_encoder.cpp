@@ -23,7 +23,6 @@ constexpr std::uint16_t kEntries = static_cast<std::uint16_t>(kCrunchEntries);
 constexpr std::uint16_t kNoCode = 0xFFFF;
 constexpr std::uint16_t kNoPredecessor = 0x3FFF;        // a single byte's, in the decoder's hash
 constexpr std::uint16_t kReservedPredecessor = 0x7FFF;  // a reserved code's
-constexpr std::uint16_t kEmptySlot = 0xFFFF;
 constexpr int kMinWidth = 9;
 constexpr int kMaxWidth = 12;
 constexpr int kEntryBits = 12;
@@ -118,15 +117,15 @@ template <class Strings, ReuseWalk Walk>
 class DecoderTable {
  public:
   DecoderTable() {
-    hashSlots_.fill(kEmptySlot);
+    hash_.clear();
     for (std::uint16_t byte = 0; byte < 256; ++byte) {
       firstByte_[byte] = static_cast<std::uint8_t>(byte);
       referenced_[byte] = true;
-      enterHash(kNoPredecessor, static_cast<std::uint8_t>(byte), byte);
+      hash_.enter(kNoPredecessor, static_cast<std::uint8_t>(byte), byte);
     }
     for (std::uint16_t code = kFirstReserved; code < kFirstFree; ++code) {
       referenced_[code] = true;
-      enterHash(kReservedPredecessor, 0, code);
+      hash_.enter(kReservedPredecessor, 0, code);
     }
   }
 
@@ -159,19 +158,6 @@ class DecoderTable {
   }
 
  private:
-  static std::size_t hashStart(std::uint16_t pred, std::uint8_t byte) {
-    return ((((pred >> 4) & 0xFFu) ^ byte) | ((pred & 0xFu) << 8)) + 1;
-  }
-  static std::size_t hashNext(std::size_t slot, std::size_t start) {
-    return slot >= kCrunchHashSlots - start ? slot - (kCrunchHashSlots - start) : slot + start;
-  }
-  void enterHash(std::uint16_t pred, std::uint8_t byte, std::uint16_t entry) {
-    const std::size_t start = hashStart(pred, byte);
-    std::size_t slot = start;
-    while (hashSlots_[slot] != kEmptySlot) slot = hashNext(slot, start);
-    hashSlots_[slot] = entry;
-  }
-
   void define(std::uint16_t entry, std::uint16_t pred, std::uint8_t byte) {
     predecessor_[entry] = pred;
     suffix_[entry] = byte;
@@ -183,7 +169,7 @@ class DecoderTable {
     define(entry, pred, byte);
     referenced_[entry] = false;
     ++unreferenced_;
-    enterHash(pred, byte, entry);
+    hash_.enter(pred, byte, entry);
     if (width_ < kMaxWidth && nextFree_ == (1u << width_) - 1) ++width_;
     if (full())
       for (std::size_t start = 0; start < resume_.size(); ++start) resume_[start] = static_cast<std::uint16_t>(start);
@@ -191,12 +177,11 @@ class DecoderTable {
   // The first entry never read as a code on the probe sequence of (pred,
   // byte), up to the first free slot, takes the string; none, no change.
   void reuse(std::uint16_t pred, std::uint8_t byte) {
-    const std::size_t start = hashStart(pred, byte);
-    std::size_t slot = Walk == ReuseWalk::resumed ? resume_[start] : start;
-    while (hashSlots_[slot] != kEmptySlot && referenced_[hashSlots_[slot]]) slot = hashNext(slot, start);
+    const std::size_t start = CrunchHashTable::start(pred, byte);
+    std::size_t slot = hash_.firstUnreferenced(Walk == ReuseWalk::resumed ? resume_[start] : start, start, referenced_);
     if constexpr (Walk == ReuseWalk::resumed) resume_[start] = static_cast<std::uint16_t>(slot);
-    const std::uint16_t entry = hashSlots_[slot];
-    if (entry == kEmptySlot) return;
+    const std::uint16_t entry = hash_.slots[slot];
+    if (entry == CrunchHashTable::kEmpty) return;
     strings_.remove(predecessor_[entry], suffix_[entry], entry);
     define(entry, pred, byte);
   }
@@ -205,7 +190,7 @@ class DecoderTable {
   std::array<std::uint8_t, kCrunchEntries> suffix_{};
   std::array<std::uint8_t, kCrunchEntries> firstByte_{};
   std::array<bool, kCrunchEntries> referenced_{};      // read as a code (single bytes and reserved codes always)
-  std::array<std::uint16_t, kCrunchHashSlots> hashSlots_{};  // entries placed by the decoder's hash; kEmptySlot where free
+  CrunchHashTable hash_;  // entries placed by the decoder's hash
   std::array<std::uint16_t, kCrunchEntries + 1> resume_{};   // resumed: by probe start, where the next search goes on
   Strings strings_;
   std::uint16_t nextFree_ = kFirstFree;  // the entry the next addition fills; kEntries when full

@@ -12,7 +12,6 @@
 //    write for methods 5 to 9 (nomarch has no method 7; ARC writes a byte
 //    for an empty method-5/6/7 body, so no empty member goes to it).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -21,84 +20,29 @@
 
 #include "support/arc_crunch_encoder.h"
 #include "support/arc_reading.h"
+#include "support/arc_tools.h"
 #include "support/arc_writer.h"
 #include "support/bytes.h"
 #include "support/process_runner.h"
-#include "support/sample_text.h"
 
 namespace zobrix::testing {
 namespace {
 
-constexpr const char* kArc = "/usr/bin/arc";
-constexpr const char* kNomarch = "/usr/bin/nomarch";
-constexpr const char* kUnar = "/usr/bin/unar";
+using Input = ArcInput;
+constexpr const char* kArc = kArcProgram;
+constexpr const char* kNomarch = kNomarchProgram;
+constexpr const char* kUnar = kUnarProgram;
 
-bool installed(const char* program) { return access(program, X_OK) == 0; }
-
-struct Input {
-  std::string name;
-  Bytes data;
-};
-
-Bytes wordsText(std::size_t n, std::uint32_t seed) {
-  static const WordTextShape kShape{{"arc", "the", "squashed", "member", "of", "a", "CP/M", "file", "is", "crunched",
-                                     "\r\n", "1989", "\tTAB", "PACKED", "DONE."},
-                                    70};
-  return wordText(kShape, n, seed);
-}
-
-Bytes runs() {
-  Bytes data;
-  for (int i = 0; i < 200; ++i) data.insert(data.end(), static_cast<std::size_t>(i % 300 + 3), static_cast<std::uint8_t>(i));
-  return data;
-}
-
-// Few byte values, unevenly: ARC squeezes this.
-Bytes skewed(std::size_t n, std::uint32_t seed) {
-  const Bytes values = {0, 0, 0, 0, 0, 1, 2, 3, 0x90, 0xFF, 'A', 'A'};
-  const Bytes picks = randomBytes(n, seed);
-  Bytes data;
-  for (std::uint8_t pick : picks) data.push_back(values[pick % values.size()]);
-  return data;
-}
-
-std::vector<Input> inputs() {
-  return {
-      {"TEXT.TXT", wordsText(100000, 1)},
-      {"BIG.TXT", concat({wordsText(300000, 2), randomBytes(50000, 3), wordsText(200000, 4)})},
-      {"BINARY.BIN", randomBytes(20000, 5)},
-      {"RUNS.DAT", runs()},
-      {"SKEW.BIN", skewed(20000, 6)},
-      {"SKEW2.BIN", skewed(60000, 7)},
-      {"EMPTY.TXT", {}},
-      {"ONE.TXT", toBytes("x")},
-  };
-}
+std::vector<Input> inputs() { return arcToolInputs(); }
 
 class ArcOracles : public ::testing::Test {
  protected:
-  // Writes the inputs and archives them with `arc <command>`.
   Bytes arcArchive(const std::string& command, const std::string& archive, const std::vector<Input>& files) {
-    std::vector<std::string> args = {command, archive};
-    for (const Input& file : files) {
-      dir_.write(file.name, file.data);
-      args.push_back(file.name);
-    }
-    const RunResult r = runProgram(kArc, args, {}, dir_.path(), {}, 60);
-    EXPECT_TRUE(r.exitedNormally() && r.exitStatus == 0) << "arc " << command << ": " << r;
-    return dir_.read(archive);
+    return archiveWithArc(dir_, command, archive, files);
   }
 
-  // One member as a program extracts it to its standard output: unar
-  // by its index (it may crash extracting several in one run), nomarch by
-  // its name (-U keeps the stored case).
   Bytes extractWith(const char* program, const std::string& archive, std::size_t index, const std::string& name) {
-    const bool unar = std::string(program) == kUnar;
-    const std::vector<std::string> args = unar ? std::vector<std::string>{"-q", "-o", "-", "-i", archive, std::to_string(index)}
-                                               : std::vector<std::string>{"-U", "-p", archive, name};
-    const RunResult r = runProgram(program, args, {}, dir_.path(), {}, 60);
-    EXPECT_TRUE(r.exitedNormally()) << program << " " << name << ": " << r;
-    return r.out;
+    return extractWithPeer(program, dir_, archive, index, name);
   }
 
   TempDir dir_;

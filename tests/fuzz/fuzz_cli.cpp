@@ -1,6 +1,6 @@
 // Runs the command line for scripts in process on the fuzzer's input,
-// written as a library file: -l, -l -v --json, -t, and -x into a fresh
-// folder. Output goes to streams that drop it. After each input the
+// written as a library file: -l, -l -v --json, -t, -p -n, and -x into a
+// fresh folder. Output goes to streams that drop it. After each input the
 // library must be unchanged, -x must have made nothing but plain files
 // directly inside its folder, and nothing else may have appeared beside
 // the library: the commands run with that folder as the current directory,
@@ -111,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       {"-l", libraryPath},
       {"-l", "-v", "--json", libraryPath},
       {"-t", libraryPath},
+      {"-p", "-n", libraryPath},
       {"-x", "-d", outputPath, libraryPath},
   };
   // The fuzzer reads and writes its corpus between inputs, relative to its

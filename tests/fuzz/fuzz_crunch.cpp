@@ -1,10 +1,12 @@
 // Arbitrary bytes as a crunched member: the header reader, then the
-// crunched decoder of either generation. An input that opens with the
-// crunched or CrLZH marks is a whole member (as the seeds are): its header
-// says the generation, and the input's length whether the source shows its
-// buffered bytes. Any other input's first byte chooses the generation, the
-// checksum and the source, and the rest is the coded data. Nothing may
-// crash, hang or read past the end.
+// crunched decoder of either generation, by both paths. An input that
+// opens with the crunched or CrLZH marks is a whole member (as the seeds
+// are): its header says the generation, and the input's length whether
+// the source shows its buffered bytes. Any other input's first byte
+// chooses the generation, the checksum and the source, and the rest is the
+// coded data. Nothing may crash, hang or read past the end, and the two
+// paths must agree on every byte, the ending, and every read with what the
+// sink had been given by then.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,19 +15,25 @@
 #include "codec/crunch_decoder.h"
 #include "codec/lz_header.h"
 #include "codec/magic.h"
+#include "support/digest_sink.h"
 
 namespace {
 
 using namespace zobrix::codec;
+using zobrix::testing::DigestSink;
 
-// Fails loudly on a read after the end was reported.
+// Fails loudly on a read after the end was reported, and folds every read
+// (where it came, what the sink had) into a digest.
 struct EndGuardedSource {
   const std::uint8_t* next;
   const std::uint8_t* end;
+  const DigestSink* sink = nullptr;
   bool toldEnd = false;
+  std::uint64_t reads = 0;  // the digest of the reads
 
   bool nextByte(std::uint8_t& byte) {
     if (toldEnd) std::abort();
+    reads = (reads ^ static_cast<std::uint64_t>(end - next) ^ sink->count << 24) * 0x100000001B3ull;
     if (next == end) {
       toldEnd = true;
       return false;
@@ -43,25 +51,31 @@ struct BufferedGuardedSource : EndGuardedSource {
   void skipBuffered(std::size_t count) { next += count; }
 };
 
-struct CountingSink {
-  std::uint64_t count = 0;
-  void emitByte(std::uint8_t) { ++count; }
-};
+// One member's data (after its header), by both paths from equal sources.
+template <class In>
+void decodeBoth(Method method, bool checksum, const In& start, CrunchDecoder& decoder) {
+  DigestSink fast;
+  In fastSource = start;
+  fastSource.sink = &fast;
+  const Ending fastEnding = decoder.run(method, checksum, fastSource, fast);
+  DigestSink reference;
+  In referenceSource = start;
+  referenceSource.sink = &reference;
+  const Ending referenceEnding = decoder.runReference(method, checksum, referenceSource, reference);
+  if (fastEnding != referenceEnding || !(fast == reference) || fastSource.next != referenceSource.next ||
+      fastSource.reads != referenceSource.reads)
+    std::abort();
+}
 
 template <class In>
 void decodeMember(Family family, In source, CrunchDecoder& decoder) {
   LzHeader header;
+  DigestSink none;
+  source.sink = &none;
   if (readLzHeader(family, source, header) != HeaderRead::complete) return;
   // A CrLZH header's generation stands for the same crunched one.
   const bool first = header.method() == Method::crunched1 || header.method() == Method::crlzh1;
-  CountingSink sink;
-  decoder.run(first ? Method::crunched1 : Method::crunched2, header.checksumPresent(), source, sink);
-}
-
-template <class In>
-void decodeCodes(Method method, bool checksum, In source, CrunchDecoder& decoder) {
-  CountingSink sink;
-  decoder.run(method, checksum, source, sink);
+  decodeBoth(first ? Method::crunched1 : Method::crunched2, header.checksumPresent(), source, decoder);
 }
 
 }  // namespace
@@ -82,9 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Method method = (choice & 1) != 0 ? Method::crunched1 : Method::crunched2;
   const bool checksum = (choice & 2) != 0;
   if ((choice & 4) != 0) {
-    decodeCodes(method, checksum, BufferedGuardedSource{{data + 1, data + size}}, *decoder);
+    decodeBoth(method, checksum, BufferedGuardedSource{{data + 1, data + size}}, *decoder);
   } else {
-    decodeCodes(method, checksum, EndGuardedSource{data + 1, data + size}, *decoder);
+    decodeBoth(method, checksum, EndGuardedSource{data + 1, data + size}, *decoder);
   }
   return 0;
 }

@@ -1,24 +1,30 @@
 // The CrunchDecoder: every real crunched file and member decodes to its
 // manifest's bytes and checksum result; data from the tests' cruncher comes
-// back in every state of the code table; and damaged data (cut short, a bit
+// back in every state of the code table; damaged data (cut short, a bit
 // flipped, codes the table does not hold, a wrong checksum, nothing at all)
-// gives its ending, never a crash, a hang or a read past its end.
+// gives its ending, never a crash, a hang or a read past its end; and the
+// fast path gives what the reference path gives, byte for byte and read
+// for read, its 5,003-slot table built late the same as one kept all along.
 #include "codec/crunch_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench_text.h"
 #include "codec/lz_header.h"
 #include "codec/magic.h"
 #include "support/bytes.h"
 #include "support/codec_fixtures.h"
 #include "support/cruncher.h"
+#include "support/read_log_source.h"
 #include "support/sample_text.h"
 #include "support/sha256.h"
 #include "support/strict_source.h"
@@ -26,6 +32,13 @@
 namespace zobrix::codec {
 // Names the ending in failure messages.
 inline void PrintTo(Ending ending, std::ostream* os) { *os << endingName(ending); }
+
+// The decoder's 5,003-slot table, which the tests compare between the paths.
+struct CrunchDecoderInspector {
+  using Slots = std::array<std::uint16_t, kCrunchHashSlots>;
+  static bool hashFull(const CrunchDecoder& decoder) { return decoder.hashFull_; }
+  static const Slots& hashSlots(const CrunchDecoder& decoder) { return decoder.hash_.slots; }
+};
 }  // namespace zobrix::codec
 
 namespace zobrix::testing {
@@ -39,6 +52,16 @@ struct VectorSink {
   void emitByte(std::uint8_t byte) { out.push_back(byte); }
 };
 
+enum class Path { fast, reference };
+
+std::ostream& operator<<(std::ostream& os, Path path) { return os << (path == Path::fast ? "run" : "runReference"); }
+
+template <class In, class Out>
+Ending runPath(codec::CrunchDecoder& decoder, Path path, Method method, bool checksum, In& source, Out& sink) {
+  return path == Path::fast ? decoder.run(method, checksum, source, sink)
+                            : decoder.runReference(method, checksum, source, sink);
+}
+
 struct Decoded {
   codec::HeaderRead headerRead = codec::HeaderRead::endsEarly;
   codec::LzHeader header;
@@ -49,7 +72,7 @@ struct Decoded {
 
 // Marks, header and data, from a source of the given kind.
 template <class SourceKind>
-Decoded decodeFile(const Bytes& file) {
+Decoded decodeFile(const Bytes& file, Path path = Path::fast) {
   Decoded result;
   if (file.size() < 2 || codec::identify(file[0], file[1]) != codec::Family::crunched) {
     ADD_FAILURE() << "not a crunched file";
@@ -61,7 +84,7 @@ Decoded decodeFile(const Bytes& file) {
   if (result.headerRead == codec::HeaderRead::complete) {
     auto decoder = std::make_unique<codec::CrunchDecoder>();
     VectorSink sink;
-    result.ending = decoder->run(result.header.method(), result.header.checksumPresent(), source, sink);
+    result.ending = runPath(*decoder, path, result.header.method(), result.header.checksumPresent(), source, sink);
     result.out = std::move(sink.out);
   } else {
     result.ending = Ending::endsEarly;
@@ -70,8 +93,10 @@ Decoded decodeFile(const Bytes& file) {
   return result;
 }
 
-Decoded decodeBytewise(const Bytes& file) { return decodeFile<StrictByteSource>(file); }
-Decoded decodeBuffered(const Bytes& file) { return decodeFile<StrictBufferedSource>(file); }
+Decoded decodeBytewise(const Bytes& file, Path path = Path::fast) { return decodeFile<StrictByteSource>(file, path); }
+Decoded decodeBuffered(const Bytes& file, Path path = Path::fast) {
+  return decodeFile<StrictBufferedSource>(file, path);
+}
 
 std::vector<DecodedFixture> crunchedFixtures() {
   std::vector<DecodedFixture> crunched;
@@ -87,7 +112,8 @@ TEST(CrunchDecoderReal, EveryCrunchedFileAndMemberGivesItsManifestBytesAndChecks
   if (fixtures.empty()) GTEST_SKIP() << "no shared fixtures";
   for (const DecodedFixture& fixture : fixtures) {
     const Bytes input = fixtureInput(fixture);
-    for (const Decoded& decoded : {decodeBytewise(input), decodeBuffered(input)}) {
+    for (const Decoded& decoded : {decodeBytewise(input), decodeBuffered(input), decodeBytewise(input, Path::reference),
+                                   decodeBuffered(input, Path::reference)}) {
       EXPECT_EQ(codec::methodName(decoded.header.method()), fixture.method) << fixture.origin;
       EXPECT_EQ(decoded.header.nameField().name, fixture.name) << fixture.origin;
       EXPECT_EQ(decoded.header.nameField().comment, fixture.comment) << fixture.origin;
@@ -206,7 +232,7 @@ struct RoundTrip {
 std::ostream& operator<<(std::ostream& os, const RoundTrip& c) { return os << c.name; }
 
 std::vector<RoundTrip> roundTrips() {
-  const CrunchOptions old = firstGenerationOptions();
+  const CrunchOptions first = firstGenerationOptions();
   return {
       {"Empty", {}, {}},
       {"OneByte", {'Z'}, {}},
@@ -222,13 +248,13 @@ std::vector<RoundTrip> roundTrips() {
       {"OnlyDefinedCodes", wordsText(50000, 8), definedOnlyOptions(), true, true},
       {"NoChecksum", wordsText(20000, 9), noChecksumOptions()},
       {"TwoMegabytes", wordsText(2000000, 10), {}, true, true},
-      {"OldEmpty", {}, old},
-      {"OldEveryByteValue", everyByteValue(), old},
-      {"OldRunsAndRepeatMarks", runsAndMarks(), old},
-      {"OldLongStringsOfAPattern", repeatingPattern(600000), old, false, false, false, true},
-      {"OldTextFillsTheTable", wordsText(300000, 11), old, true},
-      {"OldRandomFillsTheTable", randomBytes(40000, 12), old, true},
-      {"OldOnlyDefinedCodes", wordsText(100000, 13), oldDefinedOnlyOptions(), true},
+      {"FirstGenerationEmpty", {}, first},
+      {"FirstGenerationEveryByteValue", everyByteValue(), first},
+      {"FirstGenerationRunsAndRepeatMarks", runsAndMarks(), first},
+      {"FirstGenerationLongStringsOfAPattern", repeatingPattern(600000), first, false, false, false, true},
+      {"FirstGenerationTextFillsTheTable", wordsText(300000, 11), first, true},
+      {"FirstGenerationRandomFillsTheTable", randomBytes(40000, 12), first, true},
+      {"FirstGenerationOnlyDefinedCodes", wordsText(100000, 13), oldDefinedOnlyOptions(), true},
   };
 }
 
@@ -240,12 +266,14 @@ TEST_P(CrunchRoundTrip, DecodesToTheOriginalReadingNoByteBeyondTheData) {
   CrunchStats stats;
   const Bytes file = crunch(data, c.options, &stats);
   const Bytes padded = concat({file, Bytes(128, 0x1A)});
-  for (const Decoded& decoded : {decodeBytewise(padded), decodeBuffered(file)}) {
-    EXPECT_EQ(decoded.ending, Ending::ok);
-    EXPECT_EQ(decoded.header.method(), c.options.firstGeneration ? Method::crunched1 : Method::crunched2);
-    EXPECT_TRUE(sameBytes(data, decoded.out));
+  for (Path path : {Path::fast, Path::reference}) {
+    for (const Decoded& decoded : {decodeBytewise(padded, path), decodeBuffered(file, path)}) {
+      EXPECT_EQ(decoded.ending, Ending::ok) << path;
+      EXPECT_EQ(decoded.header.method(), c.options.firstGeneration ? Method::crunched1 : Method::crunched2);
+      EXPECT_TRUE(sameBytes(data, decoded.out)) << path;
+    }
+    EXPECT_EQ(decodeBytewise(padded, path).consumed, file.size()) << path << " read on past the checksum";
   }
-  EXPECT_EQ(decodeBytewise(padded).consumed, file.size()) << "read on past the checksum";
   EXPECT_TRUE(!c.fillsTable || stats.fills > 0) << "the table never filled";
   EXPECT_TRUE(!c.reusesEntries || stats.reuses > 0) << "no entry was reused";
   EXPECT_TRUE(!c.resets || stats.resets > 0) << "no reset";
@@ -265,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CrunchRoundTrip, ::testing::ValuesIn(roundTrips(
 
 using Codes = std::vector<std::pair<std::uint32_t, int>>;
 
-Bytes newFile(const Codes& codes, const Bytes& checksum) {
+Bytes secondGenerationFile(const Codes& codes, const Bytes& checksum) {
   return concat({crunchHeader("HAND.TXT", 0x20), packCodes(codes), checksum});
 }
 
@@ -282,24 +310,24 @@ std::vector<HandCase> handCases() {
   const Bytes sumAB = crunchChecksum(toBytes("AB"));
   const Bytes sumAAA = crunchChecksum(toBytes("AAA"));
   return {
-      {"OnlyTheEndCode", newFile({{kCrEnd, 9}}, {0, 0}), Ending::ok, {}},
+      {"OnlyTheEndCode", secondGenerationFile({{kCrEnd, 9}}, {0, 0}), Ending::ok, {}},
       {"NothingAfterTheHeader", crunchHeader("HAND.TXT", 0x20), Ending::endsEarly, {}},
-      {"NoChecksumAfterTheEndCode", newFile({{'A', 9}, {kCrEnd, 9}}, {}), Ending::endsEarly, toBytes("A")},
-      {"HalfAChecksum", newFile({{'A', 9}, {kCrEnd, 9}}, {0x41}), Ending::endsEarly, toBytes("A")},
-      {"NoEndCode", newFile({{'A', 9}, {'B', 9}}, {}), Ending::endsEarly, toBytes("AB")},
-      {"WrongChecksum", newFile({{'A', 9}, {'B', 9}, {kCrEnd, 9}}, {0x84, 0x00}), Ending::checksumBad, toBytes("AB")},
-      {"FillersAreIgnored", newFile({{'A', 9}, {0x102, 9}, {0x103, 9}, {'B', 9}, {kCrEnd, 9}}, sumAB), Ending::ok,
+      {"NoChecksumAfterTheEndCode", secondGenerationFile({{'A', 9}, {kCrEnd, 9}}, {}), Ending::endsEarly, toBytes("A")},
+      {"HalfAChecksum", secondGenerationFile({{'A', 9}, {kCrEnd, 9}}, {0x41}), Ending::endsEarly, toBytes("A")},
+      {"NoEndCode", secondGenerationFile({{'A', 9}, {'B', 9}}, {}), Ending::endsEarly, toBytes("AB")},
+      {"WrongChecksum", secondGenerationFile({{'A', 9}, {'B', 9}, {kCrEnd, 9}}, {0x84, 0x00}), Ending::checksumBad, toBytes("AB")},
+      {"FillersAreIgnored", secondGenerationFile({{'A', 9}, {0x102, 9}, {0x103, 9}, {'B', 9}, {kCrEnd, 9}}, sumAB), Ending::ok,
        toBytes("AB")},
       // 'A', then 260 before it is defined: 'A' + 'A'.
-      {"NotYetDefined", newFile({{'A', 9}, {260, 9}, {kCrEnd, 9}}, sumAAA), Ending::ok, toBytes("AAA")},
-      {"NotYetDefinedFirst", newFile({{260, 9}, {kCrEnd, 9}}, {0, 0}), Ending::corrupt, {}},
-      {"BeyondTheNextEntry", newFile({{'A', 9}, {261, 9}, {kCrEnd, 9}}, {0, 0}), Ending::corrupt, toBytes("A")},
-      {"LargestCodeAtTheStart", newFile({{511, 9}}, {}), Ending::corrupt, {}},
+      {"NotYetDefined", secondGenerationFile({{'A', 9}, {260, 9}, {kCrEnd, 9}}, sumAAA), Ending::ok, toBytes("AAA")},
+      {"NotYetDefinedFirst", secondGenerationFile({{260, 9}, {kCrEnd, 9}}, {0, 0}), Ending::corrupt, {}},
+      {"BeyondTheNextEntry", secondGenerationFile({{'A', 9}, {261, 9}, {kCrEnd, 9}}, {0, 0}), Ending::corrupt, toBytes("A")},
+      {"LargestCodeAtTheStart", secondGenerationFile({{511, 9}}, {}), Ending::corrupt, {}},
       // The first code after a reset adds nothing, so 260 is still undefined after it.
       {"ResetForgetsTheTable",
-       newFile({{'A', 9}, {'B', 9}, {260, 9}, {kCrReset, 9}, {'C', 9}, {261, 9}}, {}), Ending::corrupt,
+       secondGenerationFile({{'A', 9}, {'B', 9}, {260, 9}, {kCrReset, 9}, {'C', 9}, {261, 9}}, {}), Ending::corrupt,
        toBytes("ABABC")},
-      {"ResetThenDecodes", newFile({{'A', 9}, {kCrReset, 9}, {'A', 9}, {'B', 9}, {kCrEnd, 9}}, crunchChecksum(toBytes("AAB"))),
+      {"ResetThenDecodes", secondGenerationFile({{'A', 9}, {kCrReset, 9}, {'A', 9}, {'B', 9}, {kCrEnd, 9}}, crunchChecksum(toBytes("AAB"))),
        Ending::ok, toBytes("AAB")},
   };
 }
@@ -308,9 +336,11 @@ class CrunchHandMade : public ::testing::TestWithParam<HandCase> {};
 
 TEST_P(CrunchHandMade, GivesItsEndingAndBytes) {
   const HandCase& c = GetParam();
-  for (const Decoded& decoded : {decodeBytewise(c.file), decodeBuffered(c.file)}) {
-    EXPECT_EQ(decoded.ending, c.ending);
-    EXPECT_TRUE(sameBytes(c.out, decoded.out));
+  for (Path path : {Path::fast, Path::reference}) {
+    for (const Decoded& decoded : {decodeBytewise(c.file, path), decodeBuffered(c.file, path)}) {
+      EXPECT_EQ(decoded.ending, c.ending) << path;
+      EXPECT_TRUE(sameBytes(c.out, decoded.out)) << path;
+    }
   }
 }
 
@@ -320,44 +350,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, CrunchHandMade, ::testing::ValuesIn(handCases())
 // The decoder hands strings to its sink in batches, but never holds one
 // back while it asks the source for a byte: a source that ends the member
 // by throwing (as the interactive walk's does) finds every byte of every
-// code before it already given out.
+// code before it already given out, just as the reference path, which
+// hands on each byte as it spells it, has given them by the same read.
 struct ThrowingAtEnd {};
 
-template <bool Buffered>
-struct WatchingSource : StrictSource<Buffered> {
-  const codec::CrunchDecoder* decoder = nullptr;
-  std::size_t heldAtRead = 0;  // reads made while decoded bytes were held back
-
-  using StrictSource<Buffered>::StrictSource;
+struct ThrowingLogSource : ReadLogSource {
+  using ReadLogSource::ReadLogSource;
   bool nextByte(std::uint8_t& byte) {
-    if (decoder->pendingCount != 0) ++heldAtRead;
-    if (this->position == this->data.size()) throw ThrowingAtEnd{};
-    return StrictSource<Buffered>::nextByte(byte);
+    if (position == data.size()) throw ThrowingAtEnd{};
+    return ReadLogSource::nextByte(byte);
   }
 };
 
-template <bool Buffered>
-void expectNothingHeldBack(const Bytes& file, const Bytes& data) {
-  const Bytes rest(file.begin() + 2, file.end() - 3);  // the checksum and the end code's byte cut off
-  WatchingSource<Buffered> source(rest);
-  auto decoder = std::make_unique<codec::CrunchDecoder>();
-  source.decoder = decoder.get();
-  codec::LzHeader header;
-  ASSERT_EQ(codec::readLzHeader(codec::Family::crunched, source, header), codec::HeaderRead::complete);
+struct CutShort {
+  Bytes out;
+  std::vector<ReadLogSource::Read> reads;
+};
+
+CutShort decodeUntilThrown(const Bytes& rest, std::size_t piece, Path path) {
   VectorSink sink;
-  EXPECT_THROW(decoder->run(header.method(), true, source, sink), ThrowingAtEnd);
-  EXPECT_EQ(source.heldAtRead, 0u);
-  // Every code but the last one or two was whole: their bytes are all out.
-  EXPECT_GT(sink.out.size() + 2 * 4096, data.size());
-  EXPECT_TRUE(std::equal(sink.out.begin(), sink.out.end(), data.begin()));
+  ThrowingLogSource source(rest, piece, [&sink] { return sink.out.size(); });
+  auto decoder = std::make_unique<codec::CrunchDecoder>();
+  codec::LzHeader header;
+  EXPECT_EQ(codec::readLzHeader(codec::Family::crunched, source, header), codec::HeaderRead::complete);
+  EXPECT_THROW(runPath(*decoder, path, header.method(), true, source, sink), ThrowingAtEnd);
+  return {std::move(sink.out), std::move(source.reads)};
 }
 
 TEST(CrunchDecoder, NoDecodedByteIsHeldBackWhenTheSourceIsAskedForOne) {
   const Bytes data = wordsText(200000, 21);
   for (bool first : {false, true}) {
     const Bytes file = crunch(data, first ? firstGenerationOptions() : CrunchOptions{});
-    expectNothingHeldBack<false>(file, data);
-    expectNothingHeldBack<true>(file, data);
+    const Bytes rest(file.begin() + 2, file.end() - 3);  // the checksum and the end code's byte cut off
+    for (std::size_t piece : {std::size_t{1}, std::size_t{37}}) {
+      SCOPED_TRACE(::testing::Message() << (first ? "first" : "second") << " generation, pieces of " << piece);
+      const CutShort fast = decodeUntilThrown(rest, piece, Path::fast);
+      const CutShort reference = decodeUntilThrown(rest, piece, Path::reference);
+      EXPECT_GT(fast.reads.size(), rest.size() / piece / 2);
+      EXPECT_EQ(fast.reads, reference.reads);
+      EXPECT_EQ(fast.out, reference.out);
+      // Every code but the last one or two was whole: their bytes are all out.
+      EXPECT_GT(fast.out.size() + 2 * 4096, data.size());
+      EXPECT_TRUE(std::equal(fast.out.begin(), fast.out.end(), data.begin()));
+    }
   }
 }
 
@@ -380,11 +415,11 @@ TEST(CrunchDecoder, OnlyTheCrunchedMethodsAreDecoded) {
   }
 }
 
-// 1.x by hand: 12-bit codes, 0 ends. The single bytes' slots, placed here
+// The first generation by hand: 12-bit codes, 0 ends. The single bytes' slots, placed here
 // from the format's rules, apart from the decoder: the mid-square hash,
 // 0x800 for byte 0, slot 0 taken from the start, and on a collision the
 // end of the slot's chain + 101, then the next free slot.
-std::vector<std::uint16_t> oldByteSlots() {
+std::vector<std::uint16_t> firstGenerationByteSlots() {
   std::vector<bool> taken(4096, false);
   std::vector<std::uint16_t> next(4096, 0);
   std::vector<std::uint16_t> slots;
@@ -405,23 +440,26 @@ std::vector<std::uint16_t> oldByteSlots() {
   return slots;
 }
 
-Bytes oldFile(const Codes& codes) { return concat({crunchHeader("OLD.TXT", 0x10, 1), packCodes(codes)}); }
+Bytes firstGenerationFile(const Codes& codes) { return concat({crunchHeader("FIRST.TXT", 0x10, 1), packCodes(codes)}); }
 
-TEST(CrunchDecoderOld, SingleBytesSitWhereTheMidSquareHashPutsThem) {
-  const std::vector<std::uint16_t> slots = oldByteSlots();
+TEST(CrunchDecoderFirstGeneration, SingleBytesSitWhereTheMidSquareHashPutsThem) {
+  const std::vector<std::uint16_t> slots = firstGenerationByteSlots();
   EXPECT_EQ(slots[0x00], 0x800);
   EXPECT_EQ(slots[0x01], 101);  // it hashes to 0, which counts as taken
   for (std::uint32_t byte = 0; byte < 256; ++byte) {
     // 0x90 alone announces a count: follow it with 0 to make it a literal.
-    const Decoded decoded = decodeBytewise(byte == 0x90 ? oldFile({{slots[byte], 12}, {slots[0], 12}, {0, 12}})
-                                                        : oldFile({{slots[byte], 12}, {0, 12}}));
-    EXPECT_EQ(decoded.ending, Ending::ok) << byte;
-    EXPECT_EQ(decoded.out, Bytes{static_cast<std::uint8_t>(byte)}) << byte;
+    const Bytes file = byte == 0x90 ? firstGenerationFile({{slots[byte], 12}, {slots[0], 12}, {0, 12}})
+                                    : firstGenerationFile({{slots[byte], 12}, {0, 12}});
+    for (Path path : {Path::fast, Path::reference}) {
+      const Decoded decoded = decodeBytewise(file, path);
+      EXPECT_EQ(decoded.ending, Ending::ok) << byte << " " << path;
+      EXPECT_EQ(decoded.out, Bytes{static_cast<std::uint8_t>(byte)}) << byte << " " << path;
+    }
   }
 }
 
-TEST(CrunchDecoderOld, EndAndBrokenCodes) {
-  const std::vector<std::uint16_t> slots = oldByteSlots();
+TEST(CrunchDecoderFirstGeneration, EndAndBrokenCodes) {
+  const std::vector<std::uint16_t> slots = firstGenerationByteSlots();
   std::uint16_t unused = 1;
   while (std::find(slots.begin(), slots.end(), unused) != slots.end()) ++unused;
   const std::uint16_t a = slots['A'];
@@ -438,9 +476,244 @@ TEST(CrunchDecoderOld, EndAndBrokenCodes) {
       {{{a, 12}, {unused, 12}, {0, 12}}, Ending::corrupt, toBytes("A")},  // not where "AA" would go
   };
   for (const Case& c : cases) {
-    const Decoded decoded = decodeBytewise(oldFile(c.codes));
-    EXPECT_EQ(decoded.ending, c.ending) << escaped(c.out);
-    EXPECT_EQ(decoded.out, c.out);
+    for (Path path : {Path::fast, Path::reference}) {
+      const Decoded decoded = decodeBytewise(firstGenerationFile(c.codes), path);
+      EXPECT_EQ(decoded.ending, c.ending) << escaped(c.out) << " " << path;
+      EXPECT_EQ(decoded.out, c.out) << path;
+    }
+  }
+}
+
+// ---- the fast path held to the reference path ----
+
+// A crunched file split at the end of its header.
+struct Member {
+  Method method = Method::stored;
+  bool checksum = true;
+  Bytes codes;  // what follows the header
+};
+
+Member splitMember(const Bytes& file) {
+  codec::MemorySource source{file.data() + 2, file.data() + file.size()};
+  codec::LzHeader header;
+  EXPECT_EQ(codec::readLzHeader(codec::Family::crunched, source, header), codec::HeaderRead::complete);
+  return {header.method(), header.checksumPresent(), Bytes(source.next, source.end)};
+}
+
+// One decode: what it gave, how it ended, and every read with what the
+// sink had by then.
+struct Traced {
+  Ending ending = Ending::corrupt;
+  Bytes out;
+  std::vector<ReadLogSource::Read> reads;
+  std::size_t consumed = 0;
+};
+
+Traced traceDecode(const Member& member, const Bytes& codes, Path path, std::size_t piece) {
+  VectorSink sink;
+  ReadLogSource source(codes, piece, [&sink] { return sink.out.size(); });
+  auto decoder = std::make_unique<codec::CrunchDecoder>();
+  Traced traced;
+  traced.ending = runPath(*decoder, path, member.method, member.checksum, source, sink);
+  traced.out = std::move(sink.out);
+  traced.reads = std::move(source.reads);
+  traced.consumed = source.position;
+  return traced;
+}
+
+// The codes whole, and damaged: cut short (inside the codes, inside the
+// checksum), a bit flipped here and there, and a stretch of ones (codes
+// beyond the table, resets, the end code at every width).
+std::vector<Bytes> wholeAndDamaged(const Bytes& codes) {
+  std::vector<Bytes> variants = {codes};
+  const std::size_t n = codes.size();
+  for (std::size_t cut : {n / 3, 2 * n / 3, n - std::min<std::size_t>(n, 1), n - std::min<std::size_t>(n, 3)})
+    variants.emplace_back(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(cut));
+  if (n < 8) return variants;
+  for (std::size_t at : {n / 7, n / 2, 5 * n / 7, n - 4}) {
+    Bytes flipped = codes;
+    flipped[at] ^= static_cast<std::uint8_t>(1u << (at % 8));
+    variants.push_back(std::move(flipped));
+  }
+  Bytes ones = codes;
+  std::fill(ones.begin() + static_cast<std::ptrdiff_t>(n / 2), ones.begin() + static_cast<std::ptrdiff_t>(n / 2 + 4),
+            std::uint8_t{0xFF});
+  variants.push_back(std::move(ones));
+  return variants;
+}
+
+// What each path's source shows ahead: nothing (every byte through
+// nextByte), pieces as a library reader's, everything at once.
+constexpr std::size_t kPieceSizes[] = {1, 37, SIZE_MAX};
+
+void expectPathsAgree(const Member& member) {
+  for (const Bytes& codes : wholeAndDamaged(member.codes)) {
+    for (std::size_t piece : kPieceSizes) {
+      SCOPED_TRACE(::testing::Message() << codes.size() << " of " << member.codes.size() << " bytes, pieces of "
+                                        << piece);
+      const Traced fast = traceDecode(member, codes, Path::fast, piece);
+      const Traced reference = traceDecode(member, codes, Path::reference, piece);
+      ASSERT_EQ(fast.ending, reference.ending);
+      ASSERT_TRUE(sameBytes(reference.out, fast.out));
+      ASSERT_EQ(fast.consumed, reference.consumed);
+      ASSERT_EQ(fast.reads, reference.reads);
+    }
+  }
+}
+
+const Bytes& varied() {
+  static const Bytes bytes = bench::variedText(60000, 7);
+  return bytes;
+}
+const Bytes& program() {
+  static const Bytes bytes = bench::programBinary(60000);
+  return bytes;
+}
+
+struct PathData {
+  const char* name;
+  const Bytes& (*bytes)();
+};
+
+const PathData kPathData[] = {
+    {"Text", []() -> const Bytes& { static const Bytes b = wordsText(60000, 31); return b; }},
+    {"Binary", []() -> const Bytes& { static const Bytes b = randomBytes(30000, 32); return b; }},
+    {"VariedText", varied},
+    {"Program", program},
+    {"RunsAndRepeatMarks", []() -> const Bytes& { static const Bytes b = runsAndMarks(); return b; }},
+    {"LongStrings", []() -> const Bytes& { static const Bytes b = repeatingPattern(100000); return b; }},
+};
+
+struct PathOptions {
+  const char* name;
+  CrunchOptions options;
+};
+
+const PathOptions kPathOptions[] = {
+    {"Default", {}},
+    {"FirstGeneration", firstGenerationOptions()},
+    {"DefinedOnly", definedOnlyOptions()},
+    {"FirstGenerationDefinedOnly", oldDefinedOnlyOptions()},
+    {"NoChecksum", noChecksumOptions()},
+    {"ResetWhenFull", resetWhenFullOptions()},
+    {"ResetEvery300", resetEveryOptions(300)},
+    {"ResetEvery3000", resetEveryOptions(3000)},
+    {"FillerEvery7", fillerEveryOptions(7)},
+};
+
+struct PathCase {
+  const PathData* data;
+  const PathOptions* options;
+};
+
+std::ostream& operator<<(std::ostream& os, const PathCase& c) { return os << c.data->name << c.options->name; }
+
+std::vector<PathCase> pathCases() {
+  std::vector<PathCase> cases;
+  for (const PathData& data : kPathData)
+    for (const PathOptions& options : kPathOptions) cases.push_back({&data, &options});
+  return cases;
+}
+
+class CrunchPaths : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(CrunchPaths, FastGivesTheReferenceBytesEndingAndReads) {
+  const PathCase& c = GetParam();
+  const Bytes& data = c.data->bytes();
+  const Member member = splitMember(crunch(data, c.options->options));
+  const Traced whole = traceDecode(member, member.codes, Path::reference, 1);
+  ASSERT_EQ(whole.ending, Ending::ok);
+  ASSERT_TRUE(sameBytes(data, whole.out));
+  expectPathsAgree(member);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CrunchPaths, ::testing::ValuesIn(pathCases()),
+                         [](const ::testing::TestParamInfo<PathCase>& info) {
+                           return std::string(info.param.data->name) + info.param.options->name;
+                         });
+
+TEST(CrunchPathsReal, EveryCrunchedFileAndMemberWholeAndDamaged) {
+  const std::vector<DecodedFixture> fixtures = crunchedFixtures();
+  if (fixtures.empty()) GTEST_SKIP() << "no shared fixtures";
+  for (const DecodedFixture& fixture : fixtures) {
+    SCOPED_TRACE(fixture.origin);
+    expectPathsAgree(splitMember(fixtureInput(fixture)));
+  }
+}
+
+// ---- the 5,003-slot table, built when the table fills ----
+
+using Slots = codec::CrunchDecoderInspector::Slots;
+
+struct AtFill {
+  std::size_t position;  // the read after the code that filled the table
+  Slots slots;
+  bool operator==(const AtFill&) const = default;
+};
+
+// A byte at a time; at every read it copies the decoder's 5,003 slots if
+// the table has filled since the read before. Codes of 9 bits and more
+// take a read each, so no fill goes by between two reads unseen.
+struct FillWatchingSource {
+  const Bytes& data;
+  const codec::CrunchDecoder& decoder;
+  std::vector<AtFill> fills;
+  std::size_t position = 0;
+  bool wasFull = false;
+
+  bool nextByte(std::uint8_t& byte) {
+    const bool full = codec::CrunchDecoderInspector::hashFull(decoder);
+    if (full && !wasFull) fills.push_back({position, codec::CrunchDecoderInspector::hashSlots(decoder)});
+    wasFull = full;
+    if (position == data.size()) return false;
+    byte = data[position++];
+    return true;
+  }
+};
+
+std::vector<AtFill> slotsAtEachFill(const Member& member, Path path) {
+  auto decoder = std::make_unique<codec::CrunchDecoder>();
+  FillWatchingSource source{member.codes, *decoder, {}};
+  VectorSink sink;
+  EXPECT_EQ(runPath(*decoder, path, member.method, member.checksum, source, sink), Ending::ok);
+  return std::move(source.fills);
+}
+
+// run() enters nothing in the 5,003-slot table until the table fills, then
+// all of it at once; runReference() enters every entry as it is made. At
+// each fill the two tables are the same, and hold every entry once.
+TEST(CrunchReuseTable, BuiltAtTheFillItIsTheOneKeptAllAlong) {
+  struct Case {
+    const char* name;
+    Bytes data;
+    CrunchOptions options;
+  };
+  const Case cases[] = {
+      {"text", wordsText(100000, 41), {}},
+      {"binary", randomBytes(40000, 42), {}},
+      {"varied text", varied(), {}},
+      {"program", program(), {}},
+      {"defined only", wordsText(60000, 43), definedOnlyOptions()},
+      {"filler", wordsText(60000, 44), fillerEveryOptions(7)},
+      {"reset when full", wordsText(200000, 45), resetWhenFullOptions()},
+      {"reset after the fill", wordsText(200000, 46), resetEveryOptions(5000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CrunchStats stats;
+    const Member member = splitMember(crunch(c.data, c.options, &stats));
+    const std::vector<AtFill> fast = slotsAtEachFill(member, Path::fast);
+    const std::vector<AtFill> reference = slotsAtEachFill(member, Path::reference);
+    EXPECT_GT(stats.fills, 0u);
+    EXPECT_EQ(reference.size(), stats.fills);
+    EXPECT_TRUE(fast == reference);
+    for (const AtFill& fill : reference) {
+      std::vector<int> seen(codec::kCrunchEntries, 0);
+      for (std::uint16_t entry : fill.slots)
+        if (entry != 0xFFFF) ++seen.at(entry);
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<std::ptrdiff_t>(codec::kCrunchEntries))
+          << "at byte " << fill.position;
+    }
   }
 }
 
