@@ -82,6 +82,12 @@ Bytes oldLibrary() {
   return writer.build();
 }
 
+// SQ.TQT's size as the lines show it, in a column of 9.
+std::string squeezedSize() {
+  const std::string bytes = std::to_string(squeeze(kSqueezedText, "SQ.TXT").size());
+  return std::string(9 - bytes.size(), ' ') + bytes;
+}
+
 std::vector<LbrReadMember> membersOf(const Bytes& library) {
   std::vector<LbrReadMember> members;
   EXPECT_TRUE(isWrittenLibrary(library, &members));
@@ -109,12 +115,11 @@ TEST(CliUpdate, ReplacesAndAddsAndCopiesTheRestRecordForRecord) {
   const RunResult run = runZobrix({"-u", "OLD.LBR", "notes.txt", "new.txt"}, dir);
   EXPECT_EQ(run.exitStatus, 0) << run;
   EXPECT_EQ(run.err, "");
-  const std::string squeezed = std::to_string(squeeze(kSqueezedText, "SQ.TXT").size());
   EXPECT_EQ(text(run),
             "kept     README.TXT         171\n"
             "kept     DAMAGED.COM        256\n"
             "replaced NOTES.TXT           11  stored (notes.txt)\n"
-            "kept     SQ.TQT       " + std::string(9 - squeezed.size(), ' ') + squeezed + "\n"
+            "kept     SQ.TQT       " + squeezedSize() + "\n"
             "added    NEW.TXT             12  stored (new.txt)\n"
             "5 members: 1 added, 1 replaced, 3 kept, 0 deleted; 8 slots, 2 free\n");
 
@@ -196,12 +201,11 @@ TEST(CliUpdate, DeleteTakesOutWhatThePatternsSelect) {
   const RunResult run = runZobrix({"--delete", "OLD.LBR", "*.txt"}, dir);
   EXPECT_EQ(run.exitStatus, 0) << run;
   EXPECT_EQ(run.err, "");
-  const std::string squeezed = std::to_string(squeeze(kSqueezedText, "SQ.TXT").size());
   EXPECT_EQ(text(run),
             "deleted  README.TXT         171\n"
             "kept     DAMAGED.COM        256\n"
             "deleted  NOTES.TXT           15\n"
-            "deleted  SQ.TQT       " + std::string(9 - squeezed.size(), ' ') + squeezed + "\n"
+            "deleted  SQ.TQT       " + squeezedSize() + "\n"
             "4 members: 0 added, 0 replaced, 1 kept, 3 deleted; 4 slots, 2 free\n");
   std::vector<LbrReadMember> members = membersOf(dir.read("OLD.LBR"));
   ASSERT_EQ(members.size(), 1u);
