@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/bytes.h"
+#include "support/compressed_file.h"
 #include "support/lbr_reader.h"
 #include "support/lbr_writer.h"
 #include "support/process_runner.h"
@@ -150,6 +151,30 @@ TEST(CliUpdate, ReplacesAndAddsAndCopiesTheRestRecordForRecord) {
             "SQ.TQT       ok\n"
             "NEW.TXT      ok\n"
             "5 members tested: 4 good, 1 failed; 8 slots, 2 free; directory CRC ok\n");
+}
+
+// NAME.EXT=FILE gives a file whose own name CP/M would refuse a name, and
+// under -z that name is the one the packed file's header holds.
+TEST(CliUpdate, AnExplicitNameStandsForTheFilesOwn) {
+  TempDir dir;
+  const Bytes readme = numberedLines(200, "Read me, line ");
+  dir.write("readme-for-cpm.txt", readme);
+  const RunResult run = runZobrix({"-u", "NAMED.LBR", "READ.ME=readme-for-cpm.txt"}, dir);
+  EXPECT_EQ(run.exitStatus, 0) << run;
+  EXPECT_EQ(text(run),
+            "added    READ.ME           " + std::to_string(readme.size()) + "  stored (readme-for-cpm.txt)\n"
+            "1 member: 1 added, 0 replaced, 0 kept, 0 deleted; 4 slots, 2 free\n");
+
+  const RunResult packed = runZobrix({"-u", "-q", "-z", "squeeze", "NAMED.LBR", "read.me=readme-for-cpm.txt"}, dir);
+  EXPECT_EQ(packed.exitStatus, 0) << packed;
+  const std::vector<LbrReadMember> members = membersOf(dir.read("NAMED.LBR"));
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_EQ(members[0].entry.name(), "READ.ME");
+  EXPECT_EQ(members[1].entry.name(), "READ.MQ");
+  const DecodedFile decoded = decodeCompressedFile(members[1].bytes);
+  EXPECT_EQ(decoded.method, codec::Method::squeezed);
+  EXPECT_EQ(decoded.name, "READ.ME");
+  EXPECT_TRUE(sameBytes(readme, decoded.bytes));
 }
 
 // A file is stored as it is, whatever it holds: one that begins as a
