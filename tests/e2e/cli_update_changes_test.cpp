@@ -36,17 +36,12 @@ void putWord(std::array<std::uint8_t, 16>& rest, std::size_t at, std::uint16_t v
   rest[at + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-Bytes wholeRecords(Bytes bytes) {
-  bytes.resize((bytes.size() + kLbrRecordSize - 1) / kLbrRecordSize * kLbrRecordSize, kCpmEof);
-  return bytes;
-}
-
 // An entry as a library tool leaves one: dates, the pad count, and the CRC
 // of its records (changed by `crcChange`, for a damaged member); its
 // records laid out by the writer.
 LbrEntry datedEntry(LbrWriter& writer, std::string_view name, const Bytes& data, std::uint16_t crcChange = 0,
                     const Bytes& filler = Bytes(5, 0)) {
-  const Bytes records = wholeRecords(data);
+  const Bytes records = paddedToRecords(data);
   LbrEntry entry = LbrEntry::named(name, writer.appendRecords(data), static_cast<std::uint16_t>(records.size() / kLbrRecordSize));
   putWord(entry.rest, 0, lbrCrc(records) ^ crcChange);
   putWord(entry.rest, 2, kOldDay);

@@ -248,11 +248,6 @@ class MixedLibrary : public ::testing::Test {
     return runProgram(zobrixExe(), arguments, toBytes(keys), in.path(), {{"ZOBRIX_DRIVE_A", ""}, {"ZOBRIX_DRIVE_B", ""}});
   }
 
-  static Bytes wholeRecords(Bytes bytes) {
-    bytes.resize((bytes.size() + kLbrRecordSize - 1) / kLbrRecordSize * kLbrRecordSize, kCpmEof);
-    return bytes;
-  }
-
   TempDir dir_;
   std::vector<Made> made_;
 };
@@ -262,7 +257,7 @@ TEST_F(MixedLibrary, QCopiesEveryMembersWholeRecords) {
   const RunResult run = walk("Q\rQ\rQ\rQ\rX", false, in);
   ASSERT_TRUE(run.exitedNormally() && run.exitStatus == 0) << run;
   ASSERT_EQ(in.entries(), (Names{"A.TXT", "B.TQT", "C.TZT", "D.TYT"}));
-  for (const Made& member : made_) EXPECT_TRUE(sameBytes(wholeRecords(member.stored), in.read(member.name))) << member.name;
+  for (const Made& member : made_) EXPECT_TRUE(sameBytes(paddedToRecords(member.stored), in.read(member.name))) << member.name;
 }
 
 // E unsqueezes and copies the rest as whole records; under -D it decodes
@@ -272,16 +267,16 @@ TEST_F(MixedLibrary, EUnsqueezesAndUnderDDecodesEveryMethod) {
   const RunResult run = walk("E\rE\rE\rE\rX", false, plain);
   ASSERT_TRUE(run.exitedNormally() && run.exitStatus == 0) << run;
   ASSERT_EQ(plain.entries(), (Names{"A.TXT", "B.TXT", "C.TZT", "D.TYT"}));
-  EXPECT_TRUE(sameBytes(wholeRecords(made_[0].file), plain.read("A.TXT")));
+  EXPECT_TRUE(sameBytes(paddedToRecords(made_[0].file), plain.read("A.TXT")));
   EXPECT_TRUE(sameBytes(made_[1].file, plain.read("B.TXT")));
-  EXPECT_TRUE(sameBytes(wholeRecords(made_[2].stored), plain.read("C.TZT")));
-  EXPECT_TRUE(sameBytes(wholeRecords(made_[3].stored), plain.read("D.TYT")));
+  EXPECT_TRUE(sameBytes(paddedToRecords(made_[2].stored), plain.read("C.TZT")));
+  EXPECT_TRUE(sameBytes(paddedToRecords(made_[3].stored), plain.read("D.TYT")));
 
   TempDir decoding;
   const RunResult decoded = walk("E\rE\rE\rE\rX", true, decoding);
   ASSERT_TRUE(decoded.exitedNormally() && decoded.exitStatus == 0) << decoded;
   ASSERT_EQ(decoding.entries(), (Names{"A.TXT", "B.TXT", "C.TXT", "D.TXT"}));
-  EXPECT_TRUE(sameBytes(wholeRecords(made_[0].file), decoding.read("A.TXT")));
+  EXPECT_TRUE(sameBytes(paddedToRecords(made_[0].file), decoding.read("A.TXT")));
   for (std::size_t i = 1; i < made_.size(); ++i)
     EXPECT_TRUE(sameBytes(made_[i].file, decoding.read(made_[i].decoded))) << made_[i].name;
 }
