@@ -23,6 +23,10 @@
 #   -x  of ARC archives of those two inputs, made by ARC 5.21q itself
 #       (`arc a` writes method 8, `arc aq` method 9)        vs  unar and
 #                                                               nomarch
+#   -u -z squeeze, -z crunch and -z crlzh of the 4,000,000 bytes of prose,
+#       each making a library anew                          vs  gzip -6 of the
+#                                                               same bytes, for
+#                                                               scale (no target)
 #
 # and the peak resident memory of each of our runs, of a walk over a
 # 65,535-record directory and of extracting every member of a library as
@@ -89,7 +93,7 @@ echo
 
 in=$work/in
 out=$work/out
-mkdir -p "$in/unar" "$out"/{e-ours,e-unar,e-dd,q-ours,q-cp,wide,huge,x-cr-ours,x-cr-unar,x-lz-ours,x-lz-unar,x-both-ours,x-both-unar}
+mkdir -p "$in/unar" "$out"/{e-ours,e-unar,e-dd,q-ours,q-cp,wide,huge,x-cr-ours,x-cr-unar,x-lz-ours,x-lz-unar,x-both-ours,x-both-unar,u,u-check}
 "$build/bench/make_bench_inputs" "$in"
 
 # unar reads one byte beyond the one holding the end-of-data code on some
@@ -198,6 +202,21 @@ for source in VAR.TXT PRG.COM; do
     arcs+=("$name|$(q "$zobrix") -x -f -d $(q "$out/a-$name-ours") $(q "$in/arc/$name.ARC") > /dev/null|unar -q -f -D -o $(q "$out/a-$name-unar") $(q "$in/arc/$name.ARC") > /dev/null|cd $(q "$out/a-$name-nomarch") && nomarch -U $(q "$in/arc/$name.ARC") > /dev/null")
   done
 done
+# The encoders: each -u makes a library anew of VAR.TXT packed, which -x
+# must give back; its line names the packed size. gzip -6 of the same bytes.
+encoders=(squeeze crunch crlzh)
+declare -A packed_bytes
+for method in "${encoders[@]}"; do
+  rm -f "$out/u/$method.LBR"
+  line=$("$zobrix" -u -z "$method" "$out/u/$method.LBR" "$in/VAR.TXT" | head -1)
+  packed_bytes[$method]=$(awk '{ print $3 }' <<<"$line")
+  rm -rf "$out/u-check"/*
+  "$zobrix" -x -d "$out/u-check" "$out/u/$method.LBR" >/dev/null
+  cmp -s "$out/u-check/VAR.TXT" "$in/VAR.TXT" || fail "-u -z $method did not keep VAR.TXT"
+done
+gzip -6 -c "$in/VAR.TXT" >"$out/u/VAR.TXT.gz"
+packed_bytes[gzip]=$(stat -c %s "$out/u/VAR.TXT.gz")
+gzip -d -c "$out/u/VAR.TXT.gz" | cmp -s - "$in/VAR.TXT" || fail "gzip did not keep VAR.TXT"
 
 # --- Times ------------------------------------------------------------------
 e_ours="ZOBRIX_DRIVE_A=$(q "$out/e-ours") $(q "$zobrix") $(q "$in/SQ.LBR") < $(q "$in/keys.E") > /dev/null"
@@ -245,6 +264,17 @@ hyperfine --warmup 1 --runs 3 --style basic --export-csv "$work/shared.csv" \
   -n "l shared" "$shared_l" -n "t shared" "$shared_t"
 echo
 
+# The encoders, each run making its library anew (the prepare step removes
+# the last one's).
+encoder_commands=()
+for method in "${encoders[@]}"; do
+  encoder_commands+=(-n "u $method" "$(q "$zobrix") -u -q -z $method $(q "$out/u/$method.LBR") $(q "$in/VAR.TXT")")
+done
+encoder_commands+=(-n "u gzip" "gzip -6 -c $(q "$in/VAR.TXT") > $(q "$out/u/VAR.TXT.gz")")
+hyperfine --warmup 3 --runs "$runs" --style basic --export-csv "$work/encoders.csv" \
+  --prepare "rm -f $(q "$out/u")/*.LBR" "${encoder_commands[@]}"
+echo
+
 # --- Peak resident memory ---------------------------------------------------
 rss() {  # name, then the command; a pipe's later stages are not counted
   local name=$1
@@ -268,6 +298,11 @@ rss huge env ZOBRIX_DRIVE_A="$out/huge" "$zobrix" "$in/HUGE.LBR" <"$in/keys.huge
 [[ $(find "$out/huge" -type f | wc -l) -eq 1001 ]] || fail "not every member of HUGE.LBR was extracted"
 rss shared-json "$zobrix" -l -v --json "$in/SHARED.LBR" >/dev/null 2>&1 || true
 rss shared-test "$zobrix" -t "$in/SHARED.LBR" >/dev/null 2>&1 || true
+for method in "${encoders[@]}"; do
+  rm -f "$out/u/$method.LBR"
+  rss "u-$method" "$zobrix" -u -q -z "$method" "$out/u/$method.LBR" "$in/VAR.TXT"
+done
+rss u-gzip gzip -6 -c "$in/VAR.TXT" >"$out/u/VAR.TXT.gz"
 
 # --- Report -----------------------------------------------------------------
 median() { awk -F, -v name="$1" '$1 == name { printf "%.1f", $4 * 1000 }' "$work/times.csv"; }
@@ -358,6 +393,15 @@ kib() { tail -1 "$work/rss.$1"; }
   done
   printf '%-44s %8s  %s\n' "-l -v --json, peak KiB (target <= 65536)" "$(kib shared-json)" "$( (($(kib shared-json) <= 65536)) && echo yes || echo NO)"
   printf '%-44s %8s  %s\n' "-t, peak KiB (target <= 65536)" "$(kib shared-test)" "$( (($(kib shared-test) <= 65536)) && echo yes || echo NO)"
+  echo
+  echo "The encoders: -u -z METHOD of VAR.TXT (4,000,000 bytes of prose), a library made anew;"
+  echo "gzip -6 of the same bytes for scale (no target)"
+  printf '%-10s %10s %10s %12s %8s %10s\n' method "time (ms)" MiB/s "packed (B)" ratio "peak KiB"
+  for method in "${encoders[@]}" gzip; do
+    awk -F, -v name="u $method" -v method="$method" -v packed="${packed_bytes[$method]}" -v kib="$(kib "u-$method")" \
+      '$1 == name { ms = $4 * 1000; printf "%-10s %10.1f %10.1f %12d %8.3f %10s\n", method, ms, 4000000 / 1048576 / $4, packed, packed / 4000000, kib }' \
+      "$work/encoders.csv"
+  done
   echo
   echo "Note: $unar_exact."
 } | tee "$work/report.txt"

@@ -33,13 +33,13 @@ ExtentReader::ExtentReader(int fd, std::uint64_t offset, std::uint64_t length, s
 
 void ExtentReader::rewind() {
   position_ = 0;
-  next_ = end_ = nullptr;
+  dropHeld();
   crc_ = 0;
   nextRead_ = kFirstRead;
 }
 
 void ExtentReader::drain() {
-  while (refill()) next_ = end_;
+  while (refill()) dropHeld();
 }
 
 bool ExtentReader::refill() {
@@ -60,9 +60,8 @@ bool ExtentReader::refill() {
   }
   position_ += static_cast<std::uint64_t>(got);
   bytesRead_ += static_cast<std::uint64_t>(got);
-  next_ = piece_.get();
-  end_ = next_ + got;
-  if (summing_ == ExtentCrc::kept) crc_ = codec::crc16Update(crc_, {next_, static_cast<std::size_t>(got)});
+  hold(piece_.get(), static_cast<std::size_t>(got));
+  if (summing_ == ExtentCrc::kept) crc_ = codec::crc16Update(crc_, {piece_.get(), static_cast<std::size_t>(got)});
   return true;
 }
 

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "codec/codec.h"
+
 namespace zobrix::cli {
 
 // Reads `count` bytes at `offset`; false when the file ends first or a
@@ -20,7 +22,7 @@ bool readExactly(int fd, std::uint8_t* bytes, std::size_t count, std::uint64_t o
 // records are judged by it; an ARC member's CRC is of its decoded bytes.
 enum class ExtentCrc : std::uint8_t { kept, none };
 
-class ExtentReader {
+class ExtentReader : public codec::PieceSource<ExtentReader> {
  public:
   static constexpr std::size_t kFirstRead = 512;
   static constexpr std::size_t kPieceSize = 64 * 1024;
@@ -28,17 +30,6 @@ class ExtentReader {
   // The extent at `offset`, `length` bytes long, in a file of `fileSize`.
   ExtentReader(int fd, std::uint64_t offset, std::uint64_t length, std::uint64_t fileSize,
                ExtentCrc crc = ExtentCrc::kept);
-
-  bool nextByte(std::uint8_t& byte) {
-    if (next_ == end_ && !refill()) return false;
-    byte = *next_++;
-    return true;
-  }
-  const std::uint8_t* buffered(std::size_t& count) const {
-    count = static_cast<std::size_t>(end_ - next_);
-    return next_;
-  }
-  void skipBuffered(std::size_t count) { next_ += count; }
 
   // Back to the extent's first byte, the CRC started afresh.
   void rewind();
@@ -57,6 +48,7 @@ class ExtentReader {
   std::uint64_t bytesRead() const { return bytesRead_; }
 
  private:
+  friend class codec::PieceSource<ExtentReader>;
   bool refill();
 
   int fd_;
@@ -67,8 +59,6 @@ class ExtentReader {
   std::size_t pieceSize_;       // the buffer: no larger than the extent
   std::size_t nextRead_;        // how much the next read asks for
   std::unique_ptr<std::uint8_t[]> piece_;
-  const std::uint8_t* next_ = nullptr;
-  const std::uint8_t* end_ = nullptr;
   ExtentCrc summing_;  // whether crc_ is kept
   std::uint16_t crc_ = 0;
   int readError_ = 0;

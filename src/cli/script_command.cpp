@@ -37,6 +37,20 @@ int runOn(const std::string& path, ModeRun mode, const ScriptOptions& options, s
   return run.exitStatus();
 }
 
+// Standard output flushed, and a failure to write it reported (its first
+// reason, where a mode kept one): the run then fails.
+int withOutputChecked(int status, int outputError, std::ostream& out, std::ostream& err) {
+  errno = 0;
+  out.flush();
+  if (!out) {
+    int error = outputError != 0 ? outputError : errno;
+    err << kProgram << ": standard output: cannot be written" << (error != 0 ? ": " : "")
+        << (error != 0 ? std::strerror(error) : "") << "\n";
+    status = std::max(status, kExitFailed);
+  }
+  return status;
+}
+
 }  // namespace
 
 int runScriptCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -57,8 +71,8 @@ int runScriptCommand(const ParsedCommand& command, std::ostream& out, std::ostre
     case Mode::test: mode = testMembers; break;
     case Mode::extract: mode = extractMembers; break;
     case Mode::print: mode = printMembers; break;
-    case Mode::update: return updateLibrary(options, out, err);
-    case Mode::remove: return removeMembers(options, out, err);
+    case Mode::update: return withOutputChecked(updateLibrary(options, out, err), 0, out, err);
+    case Mode::remove: return withOutputChecked(removeMembers(options, out, err), 0, out, err);
     case Mode::none:
     case Mode::walk:
     case Mode::walkDecode: return usageError(err, "the interactive walk does not run here");
@@ -78,15 +92,7 @@ int runScriptCommand(const ParsedCommand& command, std::ostream& out, std::ostre
     if (headed) out << (i > 0 ? "\n" : "") << shownText(libraries[i]) << ":\n";
     status = std::max(status, runOn(libraries[i], mode, options, out, err, counts, outputError));
   }
-  errno = 0;
-  out.flush();
-  if (!out) {
-    int error = outputError != 0 ? outputError : errno;
-    err << kProgram << ": standard output: cannot be written" << (error != 0 ? ": " : "")
-        << (error != 0 ? std::strerror(error) : "") << "\n";
-    status = std::max(status, kExitFailed);
-  }
-  return status;
+  return withOutputChecked(status, outputError, out, err);
 }
 
 }  // namespace zobrix::cli

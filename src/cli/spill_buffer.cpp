@@ -64,8 +64,7 @@ bool SpillBuffer::Reader::refill() {
   if (!memoryDone_) {
     memoryDone_ = true;
     if (!buffer_.memory_.empty()) {
-      next_ = buffer_.memory_.data();
-      end_ = next_ + buffer_.memory_.size();
+      hold(buffer_.memory_.data(), buffer_.memory_.size());
       return true;
     }
   }
@@ -78,8 +77,7 @@ bool SpillBuffer::Reader::refill() {
   } while (got < 0 && errno == EINTR);
   if (got <= 0) return false;
   fileRead_ += static_cast<std::uint64_t>(got);
-  next_ = piece_.data();
-  end_ = next_ + got;
+  hold(piece_.data(), static_cast<std::size_t>(got));
   return true;
 }
 

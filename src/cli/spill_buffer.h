@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/file_handle.h"
+#include "codec/codec.h"
 
 namespace zobrix::cli {
 
@@ -33,29 +34,18 @@ class SpillBuffer {
   std::uint64_t size() const { return size_; }
 
   // A codec BufferedSource over what was gathered, from its first byte.
-  class Reader {
+  class Reader : public codec::PieceSource<Reader> {
    public:
     explicit Reader(const SpillBuffer& buffer);
-    bool nextByte(std::uint8_t& byte) {
-      if (next_ == end_ && !refill()) return false;
-      byte = *next_++;
-      return true;
-    }
-    const std::uint8_t* buffered(std::size_t& count) const {
-      count = static_cast<std::size_t>(end_ - next_);
-      return next_;
-    }
-    void skipBuffered(std::size_t count) { next_ += count; }
 
    private:
+    friend class codec::PieceSource<Reader>;
     bool refill();
 
     const SpillBuffer& buffer_;
     std::uint64_t fileRead_ = 0;  // bytes of the temporary file read so far
     bool memoryDone_ = false;     // the bytes in memory have been handed out
     std::vector<std::uint8_t> piece_;      // the piece of the file read last
-    const std::uint8_t* next_ = nullptr;  // the next byte to hand out, in memory or in piece_
-    const std::uint8_t* end_ = nullptr;   // the end of what next_ walks
   };
 
  private:

@@ -112,6 +112,35 @@ struct MemorySource {
   void skipBuffered(std::size_t count) { next += count; }
 };
 
+// A BufferedSource over pieces that the derived class brings in, one at a
+// time, with a `bool refill()` that calls hold() on the next piece (false
+// when there is none): what reads a file or a spilled buffer shares.
+template <class Pieces>
+class PieceSource {
+ public:
+  bool nextByte(std::uint8_t& byte) {
+    if (next_ == end_ && !static_cast<Pieces*>(this)->refill()) return false;
+    byte = *next_++;
+    return true;
+  }
+  const std::uint8_t* buffered(std::size_t& count) const {
+    count = static_cast<std::size_t>(end_ - next_);
+    return next_;
+  }
+  void skipBuffered(std::size_t count) { next_ += count; }
+
+ protected:
+  void hold(const std::uint8_t* bytes, std::size_t count) {
+    next_ = bytes;
+    end_ = bytes + count;
+  }
+  void dropHeld() { next_ = end_ = nullptr; }
+
+ private:
+  const std::uint8_t* next_ = nullptr;  // the next byte to hand out, in the piece held
+  const std::uint8_t* end_ = nullptr;   // the end of the piece held
+};
+
 // The 16-bit sum of the decoded bytes that every method's checksum is, and
 // the first byte, which a known CrLZH encoder counts twice.
 template <Sink Inner>

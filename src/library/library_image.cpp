@@ -78,7 +78,7 @@ bool planMembers(std::span<const ImageMember> members, std::vector<PlannedMember
 bool planSize(const std::vector<PlannedMember>& planned, const ImageLayout& layout, LibraryImage& image) {
   const std::uint64_t needed = planned.size() + 1;
   const std::uint64_t asked = wholeRecordsOfSlots(layout.slots);
-  image.slots = std::max(wholeRecordsOfSlots(needed), asked);
+  image.slots = imageSlots(planned.size(), layout.slots);
   std::uint64_t records = image.slots / kEntriesPerRecord;
   for (const PlannedMember& plan : planned) records += plan.records;
   image.records = records;
@@ -112,6 +112,10 @@ ImageMember copiedMember(const DirectoryEntry& entry, std::span<const std::uint8
   member.entry = entry;
   member.bytes = records;
   return member;
+}
+
+std::uint64_t imageSlots(std::uint64_t members, std::uint32_t askedSlots) {
+  return std::max(wholeRecordsOfSlots(members + 1), wholeRecordsOfSlots(askedSlots));
 }
 
 LibraryImage buildLibraryImage(std::span<const ImageMember> members, const ImageLayout& layout) {

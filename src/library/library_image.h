@@ -96,4 +96,9 @@ struct LibraryImage {
 
 LibraryImage buildLibraryImage(std::span<const ImageMember> members, const ImageLayout& layout);
 
+// The slots of the directory buildLibraryImage makes for this many members
+// and the slots asked for (0: none), entry 0's included: whole records of
+// four, as many as the members need or as asked, whichever is more.
+std::uint64_t imageSlots(std::uint64_t members, std::uint32_t askedSlots);
+
 }  // namespace zobrix

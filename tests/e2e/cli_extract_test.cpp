@@ -31,24 +31,13 @@ RunResult shell(const std::string& command, const TempDir& dir) {
   return runProgram("/bin/bash", {"-c", command}, {}, dir.path(), {{"Z", zobrixExe()}});
 }
 
-// An entry whose 11 name bytes are exactly `field` (blank-padded).
-LbrEntry rawEntry(std::string field, std::uint16_t index, std::uint16_t length) {
-  field.resize(11, ' ');
-  LbrEntry entry;
-  std::copy(field.begin(), field.begin() + 8, entry.name.begin());
-  std::copy(field.begin() + 8, field.end(), entry.extension.begin());
-  entry.index = index;
-  entry.length = length;
-  return entry;
-}
-
 // A library of stored members whose directory names are the raw fields.
 Bytes libraryOfFields(const std::vector<std::pair<std::string, Bytes>>& members) {
   LbrWriter writer;
   writer.directoryRecords(static_cast<std::uint16_t>(members.size() / 4 + 1));
   for (const auto& [field, data] : members) {
     std::uint16_t index = writer.appendRecords(data);
-    writer.entry(rawEntry(field, index, static_cast<std::uint16_t>((data.size() + 127) / 128)));
+    writer.entry(LbrEntry::fields(field, index, static_cast<std::uint16_t>(recordCount(data.size()))));
   }
   return writer.build();
 }
@@ -327,13 +316,13 @@ TEST(CliExtract, PrintGivesTheDecodedBytesInDirectoryOrder) {
 
 TEST(CliExtract, TextRawAndLowerCaseOptions) {
   TempDir dir;
-  LbrEntry padded = rawEntry("PAD     TXT", 0, 1);
+  LbrEntry padded = LbrEntry::fields("PAD     TXT", 0, 1);
   LbrWriter writer;
   writer.directoryRecords(1);
   padded.index = writer.appendRecords(toBytes("abc\r\n"));
   padded.rest[26 - 16] = 123;  // pad count: 5 bytes are the member's
   writer.entry(padded);
-  writer.entry(rawEntry("SQ      TQT", writer.appendRecords(squeeze(toBytes("x\r\ny\r\n\x1A\x1A"), "Sq.Txt")), 1));
+  writer.entry(LbrEntry::fields("SQ      TQT", writer.appendRecords(squeeze(toBytes("x\r\ny\r\n\x1A\x1A"), "Sq.Txt")), 1));
   dir.write("OPT.LBR", writer.build());
 
   RunResult run = zobrix({"-x", "-d", "cut", "OPT.LBR"}, dir);
@@ -354,7 +343,7 @@ TEST(CliExtract, ModificationTimeIsTheLastChangeOrTheCreation) {
   TempDir dir;
   LbrWriter writer;
   writer.directoryRecords(1);
-  LbrEntry dated = rawEntry("DATED   TXT", writer.appendRecords(toBytes("d")), 1);
+  LbrEntry dated = LbrEntry::fields("DATED   TXT", writer.appendRecords(toBytes("d")), 1);
   auto word = [&](std::size_t at, std::uint16_t value) {
     dated.rest[at - 16] = static_cast<std::uint8_t>(value);
     dated.rest[at - 15] = static_cast<std::uint8_t>(value >> 8);

@@ -44,10 +44,6 @@ std::map<std::string, std::vector<DecodedFixture>> rowsByFile() {
   return files;
 }
 
-RunResult runZobrix(const std::vector<std::string>& arguments, const TempDir& dir) {
-  return runProgram(zobrixExe(), arguments, {}, dir.path());
-}
-
 TEST(CliFixtures, ExtractGivesEveryManifestFileAndNothingElse) {
   auto files = rowsByFile();
   if (files.empty()) GTEST_SKIP() << "shared fixtures absent";

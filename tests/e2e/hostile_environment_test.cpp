@@ -177,11 +177,6 @@ Bytes descriptorLibrary() {
   return LbrWriter().member("A.TXT", kAlphaText).member("B.TQT", squeeze(kBetaText, "B.TXT")).build();
 }
 
-Bytes paddedRecords(Bytes data) {
-  data.resize((data.size() + kLbrRecordSize - 1) / kLbrRecordSize * kLbrRecordSize, kCpmEof);
-  return data;
-}
-
 enum class Front : std::uint8_t { walk, list, test, extract, print };
 
 struct ClosedDescriptors {
@@ -256,7 +251,7 @@ TEST_P(ClosedStandardDescriptors, AreOpenedOnNothingBeforeTheLibrary) {
       return;
     }
     EXPECT_EQ((Names{"A.TXT", "B.TXT"}), filesLeft());
-    EXPECT_TRUE(sameBytes(paddedRecords(kAlphaText), dir_.read("A.TXT")));
+    EXPECT_TRUE(sameBytes(paddedToRecords(kAlphaText), dir_.read("A.TXT")));
     EXPECT_TRUE(sameBytes(kBetaText, dir_.read("B.TXT")));
     if (!closes('1')) {
       EXPECT_TRUE(out.ends_with(kDone + "\r\n\r\n" + memberLine(1, "A", "TXT", 1) + "X  ")) << escaped(out);
@@ -270,7 +265,7 @@ TEST_P(ClosedStandardDescriptors, AreOpenedOnNothingBeforeTheLibrary) {
   EXPECT_EQ(closes('1') && !closes('2') ? cannotWrite : "", r.err);
   if (c.front == Front::extract) {
     EXPECT_EQ((Names{"A.TXT", "B.TXT"}), filesLeft());
-    EXPECT_TRUE(sameBytes(paddedRecords(kAlphaText), dir_.read("A.TXT")));
+    EXPECT_TRUE(sameBytes(paddedToRecords(kAlphaText), dir_.read("A.TXT")));
     EXPECT_TRUE(sameBytes(kBetaText, dir_.read("B.TXT")));
   } else {
     EXPECT_EQ(Names{}, filesLeft());
@@ -287,7 +282,7 @@ TEST_P(ClosedStandardDescriptors, AreOpenedOnNothingBeforeTheLibrary) {
       break;
     case Front::extract: EXPECT_TRUE(out.starts_with("A.TXT ")) << escaped(out); break;
     case Front::print:
-      EXPECT_TRUE(sameBytes(concat({paddedRecords(kAlphaText), kBetaText}), r.out));
+      EXPECT_TRUE(sameBytes(concat({paddedToRecords(kAlphaText), kBetaText}), r.out));
       break;
   }
 }

@@ -62,14 +62,7 @@ std::string entryLine(unsigned number, std::string_view fileName, uint16_t recor
   return entryLine(number, LbrEntry::named(fileName, 0, records));
 }
 
-Bytes inRecords(Bytes data, uint8_t pad = kCpmEof) {
-  data.resize((data.size() + kLbrRecordSize - 1) / kLbrRecordSize * kLbrRecordSize, pad);
-  return data;
-}
-
-uint16_t recordsOf(const Bytes& data) {
-  return static_cast<uint16_t>((data.size() + kLbrRecordSize - 1) / kLbrRecordSize);
-}
+uint16_t recordsOf(const Bytes& data) { return static_cast<uint16_t>(recordCount(data.size())); }
 
 // ---------------------------------------------------------------------------
 // What each command is expected to do
@@ -153,7 +146,7 @@ Expected unsqueezed(Expected e, const std::string& quickName, const Bytes& membe
   } else {
     e.extract = {kDestinationPrompt + stored + "\r\n\r\n" + kCannotMake, {}};
   }
-  e.quick = {kDestinationPrompt + "\r\n" + kDone, {{quickName, inRecords(member)}}};
+  e.quick = {kDestinationPrompt + "\r\n" + kDone, {{quickName, paddedToRecords(member)}}};
   return e;
 }
 
@@ -163,14 +156,6 @@ Expected unsqueezed(Expected e, const std::string& quickName, const Bytes& membe
 const Bytes kNote = crlfText({"A short note.", "Its second line."});
 const Bytes kNext = crlfText({"next"});
 
-LbrEntry rawEntry(std::string_view name, std::string_view extension, uint16_t index, uint16_t length) {
-  LbrEntry e;
-  std::copy(name.begin(), name.end(), e.name.begin());
-  std::copy(extension.begin(), extension.end(), e.extension.begin());
-  e.index = index;
-  e.length = length;
-  return e;
-}
 
 // A member and NEXT.TXT behind it, in a directory of one record.
 Bytes withNext(std::string_view fileName, const Bytes& member) {
@@ -422,7 +407,7 @@ HostileCase storedNameCase(const char* name, std::string_view stored, const std:
 HostileCase directoryNameCase(const char* name, const LbrEntry& entry, const std::optional<std::string>& madeAs) {
   return {
       name, [entry] { return LbrWriter().entry(entry).member("NEXT.TXT", kNext).build(); },
-      plain(presented(summaryLine(4, 1), entryLine(1, entry), entryLine(2, "NEXT.TXT", 1)), madeAs, inRecords(kNext))};
+      plain(presented(summaryLine(4, 1), entryLine(1, entry), entryLine(2, "NEXT.TXT", 1)), madeAs, paddedToRecords(kNext))};
 }
 
 std::vector<HostileCase> corpus() {
@@ -445,22 +430,22 @@ std::vector<HostileCase> corpus() {
   // never-used rest of the claimed directory are walked as slots.
   all.push_back({"DirectoryLength65535", [] { return withDirectoryLength(65535); },
                  plain(presented(summaryLine(65532, 65529), entryLine(1, "NOTE.TXT", 1), entryLine(2, "NEXT.TXT", 1)),
-                       "NOTE.TXT", inRecords(kNote))});
+                       "NOTE.TXT", paddedToRecords(kNote))});
   all.push_back({"AllZeroBytes", allZeroBytes, endsAfter(summaryLine(0, 0) + "\r\n")});
   {
-    const LbrEntry zero = rawEntry(std::string(8, '\0'), std::string(3, '\0'), 0, 0);
+    const LbrEntry zero = LbrEntry::fields(std::string(8, '\0'), std::string(3, '\0'), 0, 0);
     all.push_back({"ZeroBytesBehindTheLength", zeroEntries,
                    unreadable(presented(summaryLine(4, 0), entryLine(1, zero), entryLine(2, zero)))});
   }
   all.push_back(
       {"LongDirectoryEndingInsideIt", longDirectoryEndingInsideIt,
        plain(presented(summaryLine(1200, 1198), entryLine(1, "FAR.TXT", 1), "\r\n" + entryLine(1, "FAR.TXT", 1)),
-             "FAR.TXT", inRecords(kNote))});
+             "FAR.TXT", paddedToRecords(kNote))});
   // After V in the last slot the same member comes again, not a new pass.
   all.push_back(
       {"MemberInTheLastSlotPastTheFirstWindow", memberInTheLastSlotPastTheFirstWindow,
        plain(presented(summaryLine(436, 435), entryLine(1, "LAST.TXT", 1), "\r\n" + entryLine(1, "LAST.TXT", 1)),
-             "LAST.TXT", inRecords(kNote))});
+             "LAST.TXT", paddedToRecords(kNote))});
 
   // Where the members lie
   all.push_back(
@@ -501,7 +486,7 @@ std::vector<HostileCase> corpus() {
   }
   {
     // The name runs to the end of the member: nothing after it is read, no file is made.
-    const Bytes records = inRecords(storedNameWithoutItsZero(), kNameFiller);
+    const Bytes records = paddedToRecords(storedNameWithoutItsZero(), kNameFiller);
     const std::string shown = kUnsqueezing + withoutBit7(bytesToString(Bytes(records.begin() + 4, records.end())));
     Expected e = firstOfTwo("SQ.TQT", records);
     e.view = {shown, {}};
@@ -538,30 +523,30 @@ std::vector<HostileCase> corpus() {
 
   // Directory names
   all.push_back({"DirectoryNameOfTheLibrary", [] { return withNext("TEST.LBR", kNote); },
-                 plain(firstOfTwo("TEST.LBR", kNote), std::nullopt, inRecords(kNote))});
-  all.push_back(directoryNameCase("DirectoryNameWithSlashes", rawEntry("../../X", "TXT", 1, 1), std::nullopt));
+                 plain(firstOfTwo("TEST.LBR", kNote), std::nullopt, paddedToRecords(kNote))});
+  all.push_back(directoryNameCase("DirectoryNameWithSlashes", LbrEntry::fields("../../X", "TXT", 1, 1), std::nullopt));
   // A name that starts like a drive must not choose one.
-  all.push_back(directoryNameCase("DirectoryNameWithADrive", rawEntry("B:EVIL", "TXT", 1, 1), std::nullopt));
+  all.push_back(directoryNameCase("DirectoryNameWithADrive", LbrEntry::fields("B:EVIL", "TXT", 1, 1), std::nullopt));
   // The name ends at its first zero byte, as DOS takes it.
-  all.push_back(directoryNameCase("DirectoryNameCutByAZero", rawEntry(std::string("AB\0\0\0\0\0\0", 8), "TXT", 1, 1), "AB"));
+  all.push_back(directoryNameCase("DirectoryNameCutByAZero", LbrEntry::fields(std::string("AB\0\0\0\0\0\0", 8), "TXT", 1, 1), "AB"));
   // Names that leave nothing to create: "." with three blanks, and "..".
-  all.push_back(directoryNameCase("DirectoryNameOfBlanks", rawEntry("        ", "   ", 1, 1), std::nullopt));
-  all.push_back(directoryNameCase("DirectoryNameDotDot", rawEntry("..", "   ", 1, 1), std::nullopt));
+  all.push_back(directoryNameCase("DirectoryNameOfBlanks", LbrEntry::fields("        ", "   ", 1, 1), std::nullopt));
+  all.push_back(directoryNameCase("DirectoryNameDotDot", LbrEntry::fields("..", "   ", 1, 1), std::nullopt));
   // A name of blanks before an extension would make the hidden file ".TXT".
-  all.push_back(directoryNameCase("DirectoryNameOfBlanksBeforeAnExtension", rawEntry("        ", "TXT", 1, 1),
+  all.push_back(directoryNameCase("DirectoryNameOfBlanksBeforeAnExtension", LbrEntry::fields("        ", "TXT", 1, 1),
                                   std::nullopt));
   // Code page 437: 0x80 C cedilla, 0xE1 sharp s, 0xFF no-break space, 0xA0 a acute (not a blank).
-  all.push_back(directoryNameCase("DirectoryNameWithHighBytes", rawEntry("\x80\xE1\xFF\xA0", "TXT", 1, 1),
+  all.push_back(directoryNameCase("DirectoryNameWithHighBytes", LbrEntry::fields("\x80\xE1\xFF\xA0", "TXT", 1, 1),
                                   "\xC3\x87\xC3\x9F\xC2\xA0\xC3\xA1.TXT"));
   all.push_back(directoryNameCase("DirectoryNameWithControlBytes",
-                                  rawEntry(std::string("\x1B[2J\x07\x00\x01\x1F", 8), "\x0E\x0F\x7F", 1, 1),
+                                  LbrEntry::fields(std::string("\x1B[2J\x07\x00\x01\x1F", 8), "\x0E\x0F\x7F", 1, 1),
                                   std::nullopt));
 
   // Text that would take over a terminal goes to a pipe raw, bit 7 cleared.
   {
     const Bytes text = escapeText();
     HostileCase c{"EscapeSequences", [text] { return withNext("ESC.TXT", text); },
-                  plain(firstOfTwo("ESC.TXT", text), "ESC.TXT", inRecords(text))};
+                  plain(firstOfTwo("ESC.TXT", text), "ESC.TXT", paddedToRecords(text))};
     c.expected.pageKeys = " \r";  // pauses at the 21st and 22nd line feeds
     all.push_back(c);
   }

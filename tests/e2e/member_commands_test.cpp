@@ -24,11 +24,6 @@ namespace {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
-Bytes padded(Bytes data, std::uint8_t pad = kCpmEof) {
-  data.resize((data.size() + kLbrRecordSize - 1) / kLbrRecordSize * kLbrRecordSize, pad);
-  return data;
-}
-
 Bytes cmdBinary(std::size_t n) {
   Bytes bytes = randomBytes(n, 1986);
   bytes[0] = 0x00;
@@ -152,10 +147,10 @@ TEST_P(MemberCommandsFiles, WriteThisFileAndNoOther) {
 Bytes markTheOtherWayRound() { return concat({{0xFF, 0x76}, toBytes("not squeezed")}); }
 
 const FileCase kFileCases[] = {
-    {"QuickOnTextKeepsTheWholeLastRecord", "NOTE.TXT", kNoteText, "Q\r", false, "NOTE.TXT", padded(kNoteText)},
-    {"QuickOnBinaryToDriveB", "DATA.BIN", cmdBinary(300), "QB", true, "DATA.BIN", padded(cmdBinary(300))},
-    {"ExtractOnTextToDriveB", "NOTE.TXT", kNoteText, "EB", true, "NOTE.TXT", padded(kNoteText)},
-    {"ExtractOnBinary", "DATA.BIN", cmdBinary(1000), "E\r", false, "DATA.BIN", padded(cmdBinary(1000))},
+    {"QuickOnTextKeepsTheWholeLastRecord", "NOTE.TXT", kNoteText, "Q\r", false, "NOTE.TXT", paddedToRecords(kNoteText)},
+    {"QuickOnBinaryToDriveB", "DATA.BIN", cmdBinary(300), "QB", true, "DATA.BIN", paddedToRecords(cmdBinary(300))},
+    {"ExtractOnTextToDriveB", "NOTE.TXT", kNoteText, "EB", true, "NOTE.TXT", paddedToRecords(kNoteText)},
+    {"ExtractOnBinary", "DATA.BIN", cmdBinary(1000), "E\r", false, "DATA.BIN", paddedToRecords(cmdBinary(1000))},
     {"ExtractOnSqueezedGivesTheDecodedBytes", "NOTE.TQT", squeeze(kNoteText, "NOTE.TXT"), "E\r", false, "NOTE.TXT",
      kNoteText},
     {"ExtractOnSqueezedBinaryToDriveB", "DATA.BQN", squeeze(cmdBinary(5000), "DATA.BIN"), "EB", true, "DATA.BIN",
@@ -170,9 +165,9 @@ const FileCase kFileCases[] = {
     {"ExtractUsesTheStoredNameNotTheDirectoryName", "ODD.BIN", squeeze(kNoteText, "REAL.TXT"), "E\r", false, "REAL.TXT",
      kNoteText},
     {"QuickOnSqueezedCopiesItAsStored", "NOTE.TQT", squeeze(kNoteText, "NOTE.TXT"), "Q\r", false, "NOTE.TQT",
-     padded(squeeze(kNoteText, "NOTE.TXT"))},
+     paddedToRecords(squeeze(kNoteText, "NOTE.TXT"))},
     {"MarkTheOtherWayRoundIsNotSqueezed", "ODD.TQT", markTheOtherWayRound(), "E\r", false, "ODD.TQT",
-     padded(markTheOtherWayRound())},
+     paddedToRecords(markTheOtherWayRound())},
     {"StoredNameLongerThan14CharactersIsUsedWhole", "LONG.TQT",
      squeeze(kNoteText, "A-STORED-NAME-LONGER-THAN-FOURTEEN.TEXT"), "E\r", false,
      "A-STORED-NAME-LONGER-THAN-FOURTEEN.TEXT", kNoteText},
@@ -200,7 +195,7 @@ TEST_F(MemberCommandsE2e, ExistingFileIsEmptiedAndOverwritten) {
   for (const char* key : {"E", "Q"}) {
     dir_.write("NOTE.TXT", Bytes(5000, 'z'));
     run(LbrWriter().member("NOTE.TXT", kNoteText).build(), std::string(key) + "\rX");
-    EXPECT_TRUE(sameBytes(padded(kNoteText), dir_.read("NOTE.TXT"))) << key;
+    EXPECT_TRUE(sameBytes(paddedToRecords(kNoteText), dir_.read("NOTE.TXT"))) << key;
   }
   dir_.write("NOTE.TXT", Bytes(5000, 'z'));
   run(LbrWriter().member("NOTE.TQT", squeeze(kNoteText, "NOTE.TXT")).build(), "E\rX");
@@ -211,7 +206,7 @@ TEST_F(MemberCommandsE2e, ExtractOfAMemberNotSqueezedEqualsQuickExtract) {
   // E to drive A at the first pass, Q to drive B at the second.
   const Bytes data = concat({kNoteText, cmdBinary(2000)});
   run(LbrWriter().member("MIX.DAT", data).build(), "E\rQBX", true);
-  EXPECT_TRUE(sameBytes(padded(data), dir_.read("MIX.DAT")));
+  EXPECT_TRUE(sameBytes(paddedToRecords(data), dir_.read("MIX.DAT")));
   EXPECT_TRUE(sameBytes(dir_.read("MIX.DAT"), dir_.read("b/MIX.DAT")));
 }
 

@@ -109,12 +109,7 @@ class DirectoryNames : public ::testing::TestWithParam<DirectoryNameCase> {};
 TEST_P(DirectoryNames, EachFrontEndGivesItsFileName) {
   const DirectoryNameCase& c = GetParam();
   LbrWriter writer;
-  LbrEntry entry;
-  std::copy(c.field.begin(), c.field.begin() + 8, entry.name.begin());
-  std::copy(c.field.begin() + 8, c.field.end(), entry.extension.begin());
-  entry.index = writer.appendRecords(crlfText({"data"}));
-  entry.length = 1;
-  writer.entry(entry);
+  writer.entry(LbrEntry::fields(c.field, writer.appendRecords(crlfText({"data"})), 1));
   const Bytes library = writer.build();
 
   TempDir walkDir;

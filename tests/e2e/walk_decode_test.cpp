@@ -153,7 +153,7 @@ class WalkDecode : public ::testing::Test {
     EXPECT_TRUE(sameBytes(toBytes(afterCommand(first, "E", kDestinationPrompt + "\r\n\r\n" + kDone, kNextLine)),
                           afterSummary(extracted.out)));
     Bytes stored = member;
-    stored.resize((stored.size() + kLbrRecordSize - 1) / kLbrRecordSize * kLbrRecordSize, kCpmEof);
+    stored = paddedToRecords(stored);
     EXPECT_EQ(files(), std::vector<std::string>{name + "." + extension});
     EXPECT_TRUE(sameBytes(stored, dir_.read(name + "." + extension)));
   }
@@ -363,7 +363,7 @@ TEST_P(WalkDecodeMade, QuickExtractCopiesTheMemberAsStored) {
   EXPECT_TRUE(sameBytes(toBytes(afterCommand(first, "Q", kDestinationPrompt + "\r\n" + kDone, kNextLine)),
                         afterSummary(r.out)));
   Bytes stored = member;
-  stored.resize((stored.size() + kLbrRecordSize - 1) / kLbrRecordSize * kLbrRecordSize, kCpmEof);
+  stored = paddedToRecords(stored);
   EXPECT_TRUE(sameBytes(stored, dir_.read("NOTE.TZT")));
 }
 
@@ -540,7 +540,7 @@ TEST_F(WalkDecode, WithoutTheOptionACrunchedMemberIsCopiedAndShownAsStored) {
   EXPECT_TRUE(sameBytes(toBytes(afterCommand(first, "E", kDestinationPrompt + "\r\n\r\n" + kDone, kNextLine)),
                         afterSummary(extracted.out)));
   Bytes stored = member;
-  stored.resize((stored.size() + kLbrRecordSize - 1) / kLbrRecordSize * kLbrRecordSize, kCpmEof);
+  stored = paddedToRecords(stored);
   EXPECT_EQ(files(), std::vector<std::string>{"NOTE.TZT"});
   EXPECT_TRUE(sameBytes(stored, dir_.read("NOTE.TZT")));
 

@@ -21,6 +21,7 @@
 #include "codec/squeeze_encoder.h"
 #include "library/library_image.h"
 #include "support/bytes.h"
+#include "support/lbr_writer.h"
 #include "support/encoder_cases.h"
 #include "support/process_runner.h"
 
@@ -65,11 +66,6 @@ Bytes libraryOf(const std::vector<WrittenMember>& members) {
   const LibraryImage library = buildLibraryImage(image, {kDates, 0});
   EXPECT_TRUE(library.written());
   return library.bytes;
-}
-
-Bytes wholeRecords(Bytes bytes) {
-  bytes.resize((bytes.size() + 127) / 128 * 128, 0x1A);
-  return bytes;
 }
 
 std::vector<std::string> sortedNames(const std::vector<WrittenMember>& members, bool decoded) {
@@ -130,7 +126,7 @@ TEST_F(WrittenLibrary, WalkCopiesWholeRecordsAndUnsqueezes) {
   ASSERT_EQ(dir_.entries(), expected) << run;
   for (const WrittenMember& member : members_) {
     if (!member.stored.empty()) {
-      EXPECT_TRUE(sameBytes(wholeRecords(member.stored), dir_.read(member.name))) << member.name;
+      EXPECT_TRUE(sameBytes(paddedToRecords(member.stored), dir_.read(member.name))) << member.name;
     }
   }
   EXPECT_TRUE(sameBytes(members_[2].decoded, dir_.read("NOTES.TXT")));

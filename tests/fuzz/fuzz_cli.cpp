@@ -6,8 +6,6 @@
 // the library: the commands run with that folder as the current directory,
 // so a stray relative write shows there too. Every run ends with one of
 // the three exit statuses.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,11 +15,12 @@
 #include <iterator>
 #include <ostream>
 #include <set>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "cli/script_command.h"
+#include "support/dropping_buffer.h"
+#include "support/process_runner.h"
 
 namespace {
 
@@ -30,40 +29,14 @@ namespace fs = std::filesystem;
 const char kLibraryName[] = "FUZZ.LBR";
 const char kOutputName[] = "out";
 
-// Takes every byte and keeps none, so that formatting runs as it would.
-class DroppingBuffer : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
-
 [[noreturn]] void failInvariant(const std::string& what) {
   std::fprintf(stderr, "fuzz_cli: %s\n", what.c_str());
   std::abort();
 }
 
 // The process's own folder, made on first use and removed at exit.
-class WorkFolder {
- public:
-  WorkFolder() {
-    std::string pattern = (fs::temp_directory_path() / "zobrix-fuzz-cli.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) failInvariant("cannot make a temporary folder");
-    path_ = pattern;
-  }
-  ~WorkFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  WorkFolder(const WorkFolder&) = delete;
-  WorkFolder& operator=(const WorkFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-const fs::path& workFolder() {
-  static const WorkFolder folder;
+fs::path workFolder() {
+  static const zobrix::testing::TempDir folder;
   return folder.path();
 }
 
@@ -93,7 +66,7 @@ void checkFolder(const fs::path& folder, const std::vector<std::uint8_t>& librar
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const fs::path& folder = workFolder();
+  const fs::path folder = workFolder();
   const std::string libraryPath = (folder / kLibraryName).string();
   const std::string outputPath = (folder / kOutputName).string();
   std::vector<std::uint8_t> library(data, data + size);
@@ -104,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fs::create_directory(folder / kOutputName);
 
-  DroppingBuffer dropped;
+  zobrix::testing::DroppingBuffer dropped;
   std::ostream out(&dropped);
   std::ostream err(&dropped);
   const std::vector<std::vector<std::string>> commands = {

@@ -63,6 +63,31 @@ LbrEntry LbrEntry::named(std::string_view fileName, uint16_t index, uint16_t len
   return e;
 }
 
+LbrEntry LbrEntry::fields(std::string_view name, std::string_view extension, uint16_t index, uint16_t length,
+                          uint8_t status) {
+  if (name.size() > 8 || extension.size() > 3) throw std::invalid_argument("an entry's name is 8 bytes, its extension 3");
+  LbrEntry e;
+  e.status = status;
+  std::copy(name.begin(), name.end(), e.name.begin());
+  std::copy(extension.begin(), extension.end(), e.extension.begin());
+  e.index = index;
+  e.length = length;
+  return e;
+}
+
+LbrEntry LbrEntry::fields(std::string_view eleven, uint16_t index, uint16_t length, uint8_t status) {
+  if (eleven.size() > 11) throw std::invalid_argument("an entry's name fields are 11 bytes");
+  return fields(eleven.substr(0, std::min<std::size_t>(eleven.size(), 8)), eleven.size() > 8 ? eleven.substr(8) : "",
+                index, length, status);
+}
+
+Bytes paddedToRecords(Bytes data, uint8_t pad) {
+  data.resize(recordCount(data.size()) * kLbrRecordSize, pad);
+  return data;
+}
+
+std::size_t recordCount(std::size_t bytes) { return (bytes + kLbrRecordSize - 1) / kLbrRecordSize; }
+
 Bytes LbrEntry::encode() const {
   Bytes out(kLbrEntrySize, 0);
   out[0] = status;
@@ -183,7 +208,7 @@ LbrWriter& LbrWriter::addMember(uint8_t status, std::string_view fileName, const
 std::size_t LbrWriter::appendPadded(const Bytes& data, uint8_t pad) {
   const std::size_t first = data_.size() / kLbrRecordSize;
   data_.insert(data_.end(), data.begin(), data.end());
-  data_.resize((data_.size() + kLbrRecordSize - 1) / kLbrRecordSize * kLbrRecordSize, pad);
+  data_.resize(recordCount(data_.size()) * kLbrRecordSize, pad);
   return first;
 }
 

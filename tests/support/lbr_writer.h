@@ -50,10 +50,23 @@ struct LbrEntry {
   // longer than its field throws std::invalid_argument.
   static LbrEntry named(std::string_view fileName, uint16_t index = 0, uint16_t length = 0,
                         uint8_t status = kLbrActive);
+  // The name and extension fields exactly as given, each blank-padded (a
+  // longer part throws), for names no "NAME.EXT" can spell: dots, zero
+  // bytes, blanks inside.
+  static LbrEntry fields(std::string_view name, std::string_view extension, uint16_t index = 0,
+                         uint16_t length = 0, uint8_t status = kLbrActive);
+  // The same from the 11 bytes of both fields (blank-padded when shorter).
+  static LbrEntry fields(std::string_view eleven, uint16_t index = 0, uint16_t length = 0,
+                         uint8_t status = kLbrActive);
 
   // The 32 bytes as they stand in the directory, numbers low byte first.
   Bytes encode() const;
 };
+
+// The bytes padded with `pad` to whole records, as a library holds them,
+// and how many records that is.
+Bytes paddedToRecords(Bytes data, uint8_t pad = kCpmEof);
+std::size_t recordCount(std::size_t bytes);
 
 // The library format's check value: CRC-16 with polynomial 0x1021, initial
 // value 0, bits taken most significant first (the XMODEM CRC).

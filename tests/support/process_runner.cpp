@@ -356,6 +356,21 @@ std::string TempDir::write(const std::string& name, const Bytes& bytes) const {
 
 Bytes TempDir::read(const std::string& name) const { return readFile(file(name)); }
 
+RunResult runZobrix(const std::vector<std::string>& args, const TempDir& dir,
+                    const std::vector<std::pair<std::string, std::string>>& env, int timeoutSeconds) {
+  return runProgram(zobrixExe(), args, {}, dir.path(), env, timeoutSeconds);
+}
+
+RunResult runZobrixShell(const std::string& command, const TempDir& dir) {
+  return runProgram("/bin/bash", {"-c", command}, {}, dir.path(), {{"Z", zobrixExe()}});
+}
+
+void TempDir::touch(const std::string& name, std::int64_t secondsSince1970) const {
+  const timespec times[2] = {{static_cast<time_t>(secondsSince1970), 0}, {static_cast<time_t>(secondsSince1970), 0}};
+  if (utimensat(AT_FDCWD, file(name).c_str(), times, 0) != 0)
+    throw std::runtime_error("cannot set the time of " + file(name) + ": " + std::strerror(errno));
+}
+
 bool TempDir::exists(const std::string& name) const {
   std::error_code ec;
   return std::filesystem::exists(file(name), ec);

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -57,6 +58,15 @@ RunResult runProgram(const std::string& exe, const std::vector<std::string>& arg
                      const std::vector<std::pair<std::string, std::string>>& env = {},
                      int timeoutSeconds = 20);
 
+class TempDir;
+
+// The program (zobrixExe()) run with these arguments in the folder, with
+// nothing on its standard input.
+RunResult runZobrix(const std::vector<std::string>& args, const TempDir& dir,
+                    const std::vector<std::pair<std::string, std::string>>& env = {}, int timeoutSeconds = 20);
+// A bash command line run in the folder, with the program's path as $Z.
+RunResult runZobrixShell(const std::string& command, const TempDir& dir);
+
 // runProgram in two halves, for a test that acts on the program while it
 // runs (sends it a signal once its work has begun): the constructor starts
 // it as runProgram does, finish() types the keys, collects its output and
@@ -105,6 +115,8 @@ class TempDir {
   // Writes bytes to file(name) and returns its path.
   std::string write(const std::string& name, const Bytes& bytes) const;
   Bytes read(const std::string& name) const;
+  // Gives file(name) this modification (and access) time, in seconds since 1970.
+  void touch(const std::string& name, std::int64_t secondsSince1970) const;
   bool exists(const std::string& name) const;
   // Names of the entries in the folder, or in its subfolder sub, sorted:
   // what a run left behind.

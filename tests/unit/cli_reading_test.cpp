@@ -46,14 +46,13 @@ constexpr int kSharers = 400;
 struct SharedLibrary {
   Bytes text = numberedLines(2000);
   Bytes member = squeeze(text, "SHARED.TXT");
-  std::size_t records = (member.size() + kLbrRecordSize - 1) / kLbrRecordSize;
+  std::size_t records = recordCount(member.size());
   std::string path;
 
   explicit SharedLibrary(const TempDir& dir) {
     LbrWriter writer;
     writer.directoryRecords(kSharers / 4 + 1);
-    Bytes padded = member;
-    padded.resize(records * kLbrRecordSize, kCpmEof);
+    const Bytes padded = paddedToRecords(member);
     std::uint16_t index = writer.appendRecords(member);
     std::uint16_t crc = lbrCrc(padded);
     for (int i = 0; i < kSharers; ++i) {

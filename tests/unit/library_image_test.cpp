@@ -1,4 +1,4 @@
-// The library image writer, judged by a reader written here from the
+// The library image writer, judged by the tests' reader written from the
 // format's description (not the program's reader, not the tests' library
 // writer): entry 0 and its CRC over the directory, each member's entry,
 // index, length, pad count and CRC over all its records, the members'
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "support/bytes.h"
+#include "support/lbr_reader.h"
+#include "support/lbr_writer.h"
 
 namespace zobrix::testing {
 namespace {
@@ -22,37 +24,6 @@ constexpr std::size_t kEntry = 32;
 
 const EntryDates kMemberDates{0x2F00, 0x2F10, 0x5A20, 0x6B31};
 const EntryDates kLibraryDates{0x2E00, 0x2F20, 0x1111, 0x2222};
-
-// CRC-16/XMODEM a bit at a time.
-std::uint16_t xmodemCrc(const std::uint8_t* bytes, std::size_t count) {
-  std::uint16_t crc = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    crc = static_cast<std::uint16_t>(crc ^ bytes[i] << 8);
-    for (int bit = 0; bit < 8; ++bit)
-      crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? crc << 1 ^ 0x1021 : crc << 1);
-  }
-  return crc;
-}
-
-std::uint16_t word(const Bytes& bytes, std::size_t at) { return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8); }
-
-// One entry as its bytes say.
-struct ReadEntry {
-  std::uint8_t status;
-  std::string fields;  // the 11 name bytes
-  std::uint16_t index, length, crc, createdDate, changedDate, createdTime, changedTime;
-  std::uint8_t pad;
-  Bytes filler;
-
-  static ReadEntry at(const Bytes& image, std::size_t slot) {
-    const std::size_t e = slot * kEntry;
-    return {image[e],
-            std::string(image.begin() + static_cast<std::ptrdiff_t>(e + 1), image.begin() + static_cast<std::ptrdiff_t>(e + 12)),
-            word(image, e + 12), word(image, e + 14), word(image, e + 16), word(image, e + 18), word(image, e + 20),
-            word(image, e + 22), word(image, e + 24), image[e + 26],
-            Bytes(image.begin() + static_cast<std::ptrdiff_t>(e + 27), image.begin() + static_cast<std::ptrdiff_t>(e + 32))};
-  }
-};
 
 // What a member is expected to hold: its name fields and bytes.
 struct Expected {
@@ -65,11 +36,12 @@ struct Expected {
 void checkImage(const LibraryImage& image, const std::vector<Expected>& members, std::size_t slots) {
   ASSERT_TRUE(image.written());
   const Bytes& bytes = image.bytes;
+  EXPECT_TRUE(isWrittenLibrary(bytes));
   ASSERT_EQ(bytes.size() % kRecord, 0u);
   EXPECT_EQ(image.records, bytes.size() / kRecord);
   EXPECT_EQ(image.slots, slots);
 
-  const ReadEntry own = ReadEntry::at(bytes, 0);
+  const LbrReadEntry own = LbrReadEntry::at(bytes, 0);
   const std::size_t directoryRecords = slots / 4;
   EXPECT_EQ(own.status, 0x00);
   EXPECT_EQ(own.fields, std::string(11, ' '));
@@ -77,7 +49,7 @@ void checkImage(const LibraryImage& image, const std::vector<Expected>& members,
   EXPECT_EQ(own.length, directoryRecords);
   Bytes directory(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(directoryRecords * kRecord));
   directory[16] = directory[17] = 0;
-  EXPECT_EQ(own.crc, xmodemCrc(directory.data(), directory.size()));
+  EXPECT_EQ(own.crc, lbrCrc(directory));
   EXPECT_EQ(own.createdDate, kLibraryDates.createdDate);
   EXPECT_EQ(own.changedDate, kLibraryDates.changedDate);
   EXPECT_EQ(own.createdTime, kLibraryDates.createdTime);
@@ -88,7 +60,7 @@ void checkImage(const LibraryImage& image, const std::vector<Expected>& members,
   std::size_t next = directoryRecords;
   for (std::size_t i = 0; i < members.size(); ++i) {
     SCOPED_TRACE("member " + members[i].fields);
-    const ReadEntry entry = ReadEntry::at(bytes, i + 1);
+    const LbrReadEntry entry = LbrReadEntry::at(bytes, i + 1);
     const Bytes& data = members[i].bytes;
     const std::size_t records = (data.size() + kRecord - 1) / kRecord;
     EXPECT_EQ(entry.status, 0x00);
@@ -105,7 +77,7 @@ void checkImage(const LibraryImage& image, const std::vector<Expected>& members,
     Bytes expectedRecords = data;
     expectedRecords.resize(records * kRecord, 0x1A);
     EXPECT_TRUE(sameBytes(expectedRecords, Bytes(first, first + static_cast<std::ptrdiff_t>(records * kRecord))));
-    EXPECT_EQ(entry.crc, xmodemCrc(expectedRecords.data(), expectedRecords.size()));
+    EXPECT_EQ(entry.crc, lbrCrc(expectedRecords));
     next += records;
   }
   EXPECT_EQ(next, image.records);
@@ -164,7 +136,7 @@ TEST(LibraryImage, CopiedMembersKeepTheirEntryExactly) {
   EXPECT_TRUE(sameBytes(records, Bytes(image.bytes.begin() + 2 * kRecord, image.bytes.end())));
   Bytes directory(image.bytes.begin(), image.bytes.begin() + kRecord);
   directory[16] = directory[17] = 0;
-  EXPECT_EQ(ReadEntry::at(image.bytes, 0).crc, xmodemCrc(directory.data(), directory.size()));
+  EXPECT_EQ(LbrReadEntry::at(image.bytes, 0).crc, lbrCrc(directory));
 }
 
 // A member of 65,534 records fills the library to the last record number.
@@ -174,7 +146,7 @@ TEST(LibraryImage, AsLargeAsSixteenBitRecordNumbersReachAndNoLarger) {
   ASSERT_TRUE(full.written());
   EXPECT_EQ(full.records, 65535u);
   EXPECT_EQ(full.bytes.size(), 65535 * kRecord);
-  const ReadEntry entry = ReadEntry::at(full.bytes, 1);
+  const LbrReadEntry entry = LbrReadEntry::at(full.bytes, 1);
   EXPECT_EQ(entry.index, 1);
   EXPECT_EQ(entry.length, 65534);
   EXPECT_EQ(entry.pad, 5);

@@ -100,7 +100,6 @@ void expectNoReadAbove108(const FakeDos& fake) {
   }
 }
 
-LbrEntry rawEntry(const char* name, std::uint8_t status) { return LbrEntry::named(name, 0, 0, status); }
 
 // Directory shapes -------------------------------------
 
@@ -145,9 +144,9 @@ std::vector<ShapeCase> shapes() {
                        .member("A.TXT", recordsOf(1, 2))
                        .deleted("OLD1.TXT", recordsOf(1, 3))
                        .member("B.TXT", recordsOf(1, 4))
-                       .entry(rawEntry("OLD2.TXT", 0x01))  // any status but 00h and FFh is deleted
+                       .entry(LbrEntry::named("OLD2.TXT", 0, 0, 0x01))  // any status but 00h and FFh is deleted
                        .member("C.TXT", recordsOf(1, 5))
-                       .entry(rawEntry("OLD3.TXT", 0x80))
+                       .entry(LbrEntry::named("OLD3.TXT", 0, 0, 0x80))
                        .member("D.TXT", recordsOf(1, 6))
                        .build(),
                    8, 3, 32, {"read 32@0"}});
@@ -155,7 +154,7 @@ std::vector<ShapeCase> shapes() {
   cases.push_back({"an active entry after a never-used one is not counted",
                    LbrWriter()
                        .member("A.TXT", recordsOf(1, 2))
-                       .entry(rawEntry("GAP.TXT", kLbrUnused))
+                       .entry(LbrEntry::named("GAP.TXT", 0, 0, kLbrUnused))
                        .member("B.TXT", recordsOf(1, 3))
                        .build(),
                    4, 2, 32, {"read 32@0"}});
@@ -218,7 +217,7 @@ std::vector<ShapeCase> shapes() {
     LbrWriter w;
     w.directoryRecords(40);
     w.member("FIRST.TXT", {});
-    for (int slot = 2; slot < 139; ++slot) w.entry(rawEntry("DEL.TXT", kLbrDeleted));
+    for (int slot = 2; slot < 139; ++slot) w.entry(LbrEntry::named("DEL.TXT", 0, 0, kLbrDeleted));
     w.member("LAST.TXT", {});
     cases.push_back({"the file ends inside a directory longer than 32 records", w.truncateTo(35 * 128).build(), 160,
                      157, 40, {"read 32@0", "read 40@0"}});
@@ -311,7 +310,7 @@ TEST_P(LongDirectories, KeepEverySlotReachable) {
     if (c.active.count(slot) != 0) {
       w.member("M" + std::to_string(slot) + ".DAT", recordsOf(2, static_cast<unsigned>(slot)));
     } else {
-      w.entry(rawEntry("DEL.DAT", kLbrDeleted));
+      w.entry(LbrEntry::named("DEL.DAT", 0, 0, kLbrDeleted));
     }
   }
   const Bytes bytes = w.build();
@@ -357,7 +356,7 @@ TEST(LibraryLongDirectory, AnActiveEntryAfterANeverUsedOneStaysReachable) {
   LbrWriter w;
   w.directoryRecords(200);
   w.member("A.DAT", recordsOf(1, 1)).member("B.DAT", recordsOf(1, 2)).member("C.DAT", recordsOf(1, 3));
-  for (std::size_t slot = 4; slot < 700; ++slot) w.entry(rawEntry("", kLbrUnused));
+  for (std::size_t slot = 4; slot < 700; ++slot) w.entry(LbrEntry::named("", 0, 0, kLbrUnused));
   w.member("LATE.DAT", recordsOf(1, 4));
   const Bytes bytes = w.build();
   auto session = sessionWith(bytes);
@@ -377,7 +376,7 @@ TEST(LibraryLongDirectory, AFileEndingInsideALongDirectoryLeavesTheRestNeverUsed
     if (slot == 1 || slot == 300 || slot == 700) {
       w.member("M" + std::to_string(slot) + ".DAT", {});
     } else {
-      w.entry(rawEntry("DEL.DAT", kLbrDeleted));
+      w.entry(LbrEntry::named("DEL.DAT", 0, 0, kLbrDeleted));
     }
   }
   const Bytes bytes = w.truncateTo(108 * 128).build();  // slot 700 lies past the end
