@@ -80,8 +80,8 @@ struct CrlzhTree {
   // an idle place, which a walk that reached its leaf sooner counts in that
   // step. Each idle place has one above every count after it, so it never
   // moves. Its count is cleared whenever the tree is built, which happens
-  // at least every kCrlzhRebuildCount symbols, and it counts at most one a
-  // symbol, so it never reaches its neighbour's.
+  // at least every kCrlzhRebuildCount symbols, and it is counted at most
+  // once a symbol, so it never reaches its neighbour's.
   static constexpr int kFirstIdle = kCrlzhNodes + 1 + kNear;
   static constexpr int kCountPlaces = kFirstIdle + 2 * kTopBits;
   static constexpr int idlePlace(int step) { return kFirstIdle + 2 * step; }

@@ -89,6 +89,53 @@ const SinkCase kSinkCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, OutputFileSinkWrites, ::testing::ValuesIn(kSinkCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// No write here fails, so nothing ends the operation.
+struct NoEnding final : MemberEnding {
+ protected:
+  void unwindMember() override { ADD_FAILURE() << "the operation ended"; }
+};
+
+// The writes and the file's bytes when the data goes to the FileSink in
+// runs of the given sizes (the last repeating), 0 meaning a byte at a time
+// through fileSink.
+std::pair<std::vector<std::string>, Bytes> writtenInRuns(const Bytes& data, const std::vector<std::size_t>& runs) {
+  FakeDos dos;
+  Console console{dos};
+  NoEnding ending;
+  OutputFile output(console, dos, ending);
+  OutputName name;
+  name.startStoredName();
+  for (char c : std::string("OUT.BIN")) name.appendStored(static_cast<std::uint8_t>(c));
+  output.createOutputFile(name);
+  output.resetOutputBuffer();
+  for (std::size_t at = 0, n = 0; at < data.size(); ++n) {
+    const std::size_t run = std::min(runs[std::min(n, runs.size() - 1)], data.size() - at);
+    if (run == 0) {
+      output.fileSink(data[at++]);
+    } else {
+      output.fileBytes(data.data() + at, run);
+      at += run;
+    }
+  }
+  output.flushOutput();
+  output.closeOutputFile();
+  return {fileActivity(dos), bytesOrEmpty(dos.file('A', "OUT.BIN"))};
+}
+
+TEST(OutputFileRuns, GiveTheWritesOfAByteAtATimeHoweverTheyAreCut) {
+  const Bytes data = randomBytes(3 * 13823 + 100, 5);
+  const auto byteAtATime = writtenInRuns(data, {0});
+  ASSERT_EQ(byteAtATime.first.size(), 6u);  // create, four writes, close
+  EXPECT_TRUE(sameBytes(data, byteAtATime.second));
+  const std::vector<std::vector<std::size_t>> cuts = {
+      {1}, {13822}, {13823}, {13824}, {27646, 1, 2}, {13822, 0, 0, 13823}, {4096}, {data.size()}, {7, 13816, 1, 13823, 3}};
+  for (const auto& runs : cuts) {
+    const auto written = writtenInRuns(data, runs);
+    EXPECT_EQ(written.first, byteAtATime.first) << "first run " << runs[0];
+    EXPECT_TRUE(sameBytes(data, written.second)) << "first run " << runs[0];
+  }
+}
+
 // ---------------------------------------------------------------------------
 // copyRecords: chunks straight from the InputBuffer
 
