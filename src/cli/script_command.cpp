@@ -75,7 +75,7 @@ int runScriptCommand(const ParsedCommand& command, std::ostream& out, std::ostre
     case Mode::remove: return withOutputChecked(removeMembers(options, out, err), 0, out, err);
     case Mode::none:
     case Mode::walk:
-    case Mode::walkDecode: return usageError(err, "the interactive walk does not run here");
+    case Mode::decodeAll: return usageError(err, "the interactive walk does not run here");
   }
 
   std::string failure;

@@ -101,7 +101,7 @@ constexpr std::array<OptionSpec, 22> kOptions = {{
     {Option::test, 't', "test", false, Mode::test, kAnyMode},
     {Option::extract, 'x', "extract", false, Mode::extract, kAnyMode},
     {Option::print, 'p', "pipe", false, Mode::print, kAnyMode},
-    {Option::decode, 'D', "decode", false, Mode::walkDecode, kAnyMode},
+    {Option::decode, 'D', "decode", false, Mode::decodeAll, kAnyMode},
     {Option::update, 'u', "update", false, Mode::update, kAnyMode},
     {Option::remove, 0, "delete", false, Mode::remove, kAnyMode},
     {Option::verbose, 'v', "verbose", false, Mode::none, kListing},
@@ -333,7 +333,7 @@ class Parser {
     }
     options.library = operands_.front();
     options.members.assign(operands_.begin() + 1, operands_.end());
-    if (options.mode == Mode::walkDecode) {
+    if (options.mode == Mode::decodeAll) {
       if (!options.members.empty()) {
         fail("-D takes one library and no members");
         return result_;

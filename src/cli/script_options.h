@@ -17,7 +17,7 @@ namespace zobrix::cli {
 enum class Mode : std::uint8_t {
   none,
   walk,        // "--" first: the interactive walk of the operand
-  walkDecode,  // -D / --decode: the walk, decoding every method
+  decodeAll,   // -D / --decode: the walk, decoding every method
   list,        // -l / --list
   test,        // -t / --test
   extract,     // -x / --extract
@@ -53,7 +53,7 @@ struct ScriptOptions {
   Compression compression = Compression::none;  // -z METHOD
   std::string library;
   std::vector<std::string> members;        // glob patterns (-u: the files to add); none = every member
-  std::vector<std::string> walkArguments;  // walk and walkDecode: what the walk is given
+  std::vector<std::string> walkArguments;  // walk and decodeAll: what the walk is given
 };
 
 enum class ParseOutcome : std::uint8_t {

@@ -34,6 +34,7 @@
 #include "codec/bit_reader.h"
 #include "codec/codec.h"
 #include "codec/crlzh_tree.h"
+#include "codec/trailing_checksum.h"
 
 namespace zobrix::codec {
 
@@ -211,14 +212,10 @@ struct CrlzhDecoder {
   static_assert(kWalkBits <= 32, "walkAndCount takes the code from a 32-bit word");
   static_assert(kLongestSymbolBits <= kMaxBitsNeeded);
 
-  // The checksum starts on the byte after the one holding the end code's last bit.
+  // The plain sum, or the known encoder's variant.
   template <Source In, class Summed>
   static Ending takeChecksum(Bits<In>& bits, const Summed& out) {
-    bits.alignToByte();
-    std::uint8_t low = 0;
-    std::uint8_t high = 0;
-    if (!bits.takeByte(low) || !bits.takeByte(high)) return Ending::endsEarly;
-    return judgeChecksum(static_cast<std::uint16_t>(low | high << 8), out, true);
+    return takeTrailingChecksum(bits, out, true);
   }
 
   // `length` bytes from `back` bytes before `at` (back >= 1). Where the two

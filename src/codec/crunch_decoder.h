@@ -49,6 +49,7 @@
 #include "codec/crunch_hash.h"
 #include "codec/hashed_lzw.h"
 #include "codec/rle90.h"
+#include "codec/trailing_checksum.h"
 
 namespace zobrix::codec {
 
@@ -131,12 +132,7 @@ class CrunchDecoder {
     const Ending ending = method == Method::crunched1 ? decodeFirstGeneration<How>(bits, expanded)
                                                      : decodeSecondGeneration<How>(bits, expanded);
     if (ending != Ending::ok || !checksumPresent) return ending;
-    // The checksum starts on the byte after the one holding the end code's last bit.
-    bits.alignToByte();
-    std::uint8_t low = 0;
-    std::uint8_t high = 0;
-    if (!bits.takeByte(low) || !bits.takeByte(high)) return Ending::endsEarly;
-    return judgeChecksum(static_cast<std::uint16_t>(low | high << 8), summed, false);
+    return takeTrailingChecksum(bits, summed, false);
   }
 
   // The next code; false when the source ends first. run() hands on its

@@ -51,7 +51,7 @@ int runMain(int argc, char** argv, MenuBlock menu) {
   if (command.outcome == cli::ParseOutcome::run) {
     const cli::ScriptOptions& options = command.options;
     if (options.mode == cli::Mode::walk) return runWalk(options.walkArguments, menu, {});
-    if (options.mode == cli::Mode::walkDecode)
+    if (options.mode == cli::Mode::decodeAll)
       return runWalk(options.walkArguments, menu, WalkOptions{.decodeAll = true});
   }
   // Bulk output goes through cout in large pieces; stdio is not used alongside.

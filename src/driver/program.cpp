@@ -52,7 +52,7 @@ void exitProgram(Program& program, int status) { program.dos.terminate(status); 
 
 int runProgram(DosServices& dos, MenuBlock menu, WalkOptions options) {
   auto program = std::make_unique<Program>(dos, menu);
-  program->commands.decodeCompressed = options.decodeAll;
+  program->commands.decodeAll = options.decodeAll;
   try {
     startProgram(*program);
   } catch (const ProgramExit& exit) {

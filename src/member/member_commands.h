@@ -7,9 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "codec/crlzh_decoder.h"
-#include "codec/crunch_decoder.h"
-#include "codec/squeeze_decoder.h"
+#include "codec/decoding.h"
 #include "console/console.h"
 #include "library/library.h"
 #include "output/output_file.h"
@@ -37,12 +35,10 @@ struct MemberCommands {
   CommandFlags flags;
   OutputName outputName;
   bool destinationValid = false;  // the answer of the last destination prompt
-  bool decodeCompressed = false;  // set once at start: E, V and P decode crunched and CrLZH members too
+  bool decodeAll = false;  // -D, set once at start: E, V and P decode crunched and CrLZH members too
   OutputFile output;
   Viewer viewer;
-  codec::SqueezeDecoder squeezeDecoder;
-  codec::CrunchDecoder crunchDecoder;
-  codec::CrlzhDecoder crlzhDecoder;
+  codec::Decoders decoders;  // every method's, each made for the first member that needs it
 };
 
 // Asks for the destination drive of E and Q, and records the answer.

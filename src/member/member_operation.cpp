@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/decoding.h"
 #include "codec/lz_header.h"
 #include "codec/magic.h"
 #include "codec/squeezed_header.h"
@@ -28,41 +29,30 @@ struct ConsoleDestination {
   void emitByte(std::uint8_t byte) { viewer.consoleSink(byte); }
 };
 
-// What follows the decoder's end: the rest of the file and "DONE." at the
-// end code when extracting, a message for a broken tree. At the end of the
-// data the reader has already ended the operation.
-[[noreturn]] void endDecoding(MemberCommands& commands, codec::Ending ending) {
-  if (ending == codec::Ending::ok && commands.flags.extracting) commands.output.finishOutput();
-  if (ending == codec::Ending::corrupt) commands.console.putText("Bad Huffman tree");
-  commands.ending.endMember();
-}
-
-template <class Destination>
-[[noreturn]] void decodeTo(MemberCommands& commands, Destination destination) {
-  MemberSource source{commands.library.reader};
-  endDecoding(commands, commands.squeezeDecoder.run(source, destination));
-}
-
-// What follows the end of crunched or CrLZH data. Either checksum a real
-// encoder writes ends an extraction with "DONE."; one that agrees with
-// neither is told only when extracting, once everything decoded has been
-// written out. A view ends silently.
-[[noreturn]] void endUncrunching(MemberCommands& commands, codec::Ending ending) {
+// What follows the end of the data, on both decoding roads. The end code
+// (with either checksum a real encoder writes) ends an extraction with the
+// rest of the file and "DONE."; a checksum that agrees with neither is told
+// only when extracting, once everything decoded has been written out; a
+// view ends silently. At the end of the data the reader has already ended
+// the operation.
+[[noreturn]] void endDecoding(MemberCommands& commands, codec::Method method, codec::Ending ending) {
   const bool extracting = commands.flags.extracting;
   switch (ending) {
     case codec::Ending::ok:
     case codec::Ending::okChecksumVariant:
       if (extracting) commands.output.finishOutput();
       break;
-    case codec::Ending::checksumBad:
+    case codec::Ending::checksumBad:  // crunched and CrLZH data: the walk does not judge a squeezed sum
       if (extracting) {
         commands.output.flushOutput();
         commands.console.putText("Checksum error\r\n");
       }
       break;
     case codec::Ending::corrupt:
-    case codec::Ending::treeTooLarge:  // squeezed data only
-      commands.console.putText("Bad crunched data");
+      commands.console.putText(method == codec::Method::squeezed ? "Bad Huffman tree" : "Bad crunched data");
+      break;
+    case codec::Ending::treeTooLarge:
+      commands.console.putText("No room for Huffman tree\r\n");
       break;
     case codec::Ending::endsEarly:  // never seen: the reader ends the operation first
       break;
@@ -70,13 +60,16 @@ template <class Destination>
   commands.ending.endMember();
 }
 
-template <class Destination>
-[[noreturn]] void uncrunchTo(MemberCommands& commands, const codec::LzHeader& header, Destination destination) {
+// The data after the header, through the codec's one dispatch, to the
+// file when extracting, else to the console.
+[[noreturn]] void decodeBody(MemberCommands& commands, const codec::BodyFormat& format) {
   MemberSource source{commands.library.reader};
-  const codec::Method method = header.method();
-  const bool checksum = header.checksumPresent();
-  endUncrunching(commands, codec::isCrlzh(method) ? commands.crlzhDecoder.run(method, checksum, source, destination)
-                                                  : commands.crunchDecoder.run(method, checksum, source, destination));
+  if (commands.flags.extracting) {
+    FileDestination file{commands.output};
+    endDecoding(commands, format.method, codec::decodeBody(commands.decoders, format, source, file));
+  }
+  ConsoleDestination console{commands.viewer};
+  endDecoding(commands, format.method, codec::decodeBody(commands.decoders, format, source, console));
 }
 
 // Q: the member's records as stored, unexamined.
@@ -128,11 +121,6 @@ void startDecodedOutput(MemberCommands& commands) {
   }
 }
 
-[[noreturn]] void refuseTree(MemberCommands& commands) {
-  commands.console.putText("No room for Huffman tree\r\n");
-  commands.ending.endMember();
-}
-
 // The squeezed road, from the field after the marks. The reader never
 // reports the data ending: the MemberReader ends the operation there.
 [[noreturn]] void unsqueeze(MemberCommands& commands) {
@@ -149,23 +137,8 @@ void startDecodedOutput(MemberCommands& commands) {
     console.putNameChar(byte);
   });
   startDecodedOutput(commands);
-
-  if (header.readNodeCount() == codec::SqueezedRead::treeTooLarge) refuseTree(commands);
-  header.readTree(commands.squeezeDecoder.tree);
-  commands.squeezeDecoder.start();
-  if (commands.flags.extracting) decodeTo(commands, FileDestination{commands.output});
-  decodeTo(commands, ConsoleDestination{commands.viewer});
-}
-
-// Whether the name runs on past the bytes of the name field that the
-// header keeps (one more byte would change it): its last component is
-// then unknown, and no file is made of it.
-bool nameCutShort(const codec::LzHeader& header, const std::string& name) {
-  if (header.fieldLength <= header.keptLength) return false;
-  const std::span<const std::uint8_t> kept = header.nameBytes();
-  std::vector<std::uint8_t> longer(kept.begin(), kept.end());
-  longer.push_back('X');
-  return codec::parseNameField(longer).name != name;
+  // The tree and the codes: the sum the header gave is not judged.
+  decodeBody(commands, codec::BodyFormat{codec::Method::squeezed, true, std::nullopt});
 }
 
 // The member's bytes as a Source that reports the end of the member's data
@@ -206,11 +179,11 @@ struct HeaderSource {
     outputName.appendStored(byte);
     console.putNameChar(byte);
   }
-  if (nameCutShort(header, name)) outputName.tooLong = true;
+  // A name that runs on past the bytes the header keeps is not known whole:
+  // no file is made of it.
+  if (!header.nameKnownWhole()) outputName.tooLong = true;
   startDecodedOutput(commands);
-
-  if (commands.flags.extracting) uncrunchTo(commands, header, FileDestination{commands.output});
-  uncrunchTo(commands, header, ConsoleDestination{commands.viewer});
+  decodeBody(commands, codec::BodyFormat{header.method(), header.checksumPresent(), std::nullopt});
 }
 
 }  // namespace
@@ -224,7 +197,7 @@ void runMember(MemberCommands& commands, const DirectoryEntry& entry) {
   const std::uint8_t first = reader.getByte();
   const codec::Family family = codec::identify(first, reader.getByte());
   if (family == codec::Family::squeezed) unsqueeze(commands);
-  if (commands.decodeCompressed && (family == codec::Family::crunched || family == codec::Family::crlzh))
+  if (commands.decodeAll && (family == codec::Family::crunched || family == codec::Family::crlzh))
     uncrunch(commands, entry, family);
   sendAsStored(commands);
 }

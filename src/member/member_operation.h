@@ -3,7 +3,7 @@
 // when it does not begin with the marks of a member to decode, else
 // through its header and its decoder to a file or to the console. The
 // squeezed road is always taken; the crunched and CrLZH one only when
-// the walk was started to decode them (MemberCommands::decodeCompressed).
+// the walk was started to decode them (MemberCommands::decodeAll).
 #pragma once
 
 #include "library/directory_entry.h"

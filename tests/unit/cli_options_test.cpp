@@ -77,7 +77,7 @@ TEST(CliOptions, TheWalkForms) {
 
   for (const Arguments& arguments : {Arguments{"-D", "LIB"}, Arguments{"--decode", "LIB"}}) {
     ScriptOptions decode = parsed(arguments);
-    EXPECT_EQ(decode.mode, Mode::walkDecode);
+    EXPECT_EQ(decode.mode, Mode::decodeAll);
     EXPECT_EQ(decode.walkArguments, (Arguments{"LIB"}));
   }
 }
