@@ -28,6 +28,7 @@
 #include "bench_text.h"
 #include "codec/crlzh_decoder.h"
 #include "support/bytes.h"
+#include "support/collecting_sink.h"
 #include "support/crlzh_encoder.h"
 
 namespace {
@@ -95,10 +96,7 @@ class BufferSink {
   std::size_t total_ = 0;
 };
 
-struct CollectingSink {
-  Bytes bytes;
-  void emitByte(std::uint8_t byte) { bytes.push_back(byte); }
-};
+using zobrix::testing::CollectingSink;
 
 template <class Sink>
 zobrix::codec::Ending decodeOnce(const Bytes& coded, zobrix::codec::Method method, bool reference, Sink& sink) {
@@ -110,7 +108,7 @@ zobrix::codec::Ending decodeOnce(const Bytes& coded, zobrix::codec::Method metho
 void crlzhDecode(benchmark::State& state, const Bytes& coded, const Bytes& original, zobrix::codec::Method method,
                  bool reference) {
   CollectingSink check;
-  if (decodeOnce(coded, method, reference, check) != zobrix::codec::Ending::ok || check.bytes != original)
+  if (decodeOnce(coded, method, reference, check) != zobrix::codec::Ending::ok || check.out != original)
     throw std::runtime_error("the CrLZH decoder does not give back the original");
   for (auto _ : state) {
     BufferSink sink;

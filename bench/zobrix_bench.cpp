@@ -37,6 +37,7 @@
 #include "platform/terminal.h"
 #include "bench_text.h"
 #include "support/bytes.h"
+#include "support/collecting_sink.h"
 #include "support/lbr_writer.h"
 #include "support/squeezer.h"
 
@@ -156,10 +157,7 @@ class CountingSink {
 };
 
 // Keeps every byte, to check a walk's output once before it is timed.
-struct CollectingSink {
-  Bytes bytes;
-  void emitByte(std::uint8_t byte) { bytes.push_back(byte); }
-};
+using zobrix::testing::CollectingSink;
 
 enum class Walk { kTable, kReference };
 
@@ -179,8 +177,8 @@ void decodeBenchmark(benchmark::State& state, const Bytes& original, const Bytes
   {
     auto source = memorySource(parts.code);
     CollectingSink check;
-    check.bytes.reserve(original.size());
-    if (!decode(*decoder, parts.tree, walk, source, check) || check.bytes != original) {
+    check.out.reserve(original.size());
+    if (!decode(*decoder, parts.tree, walk, source, check) || check.out != original) {
       state.SkipWithError("decoded bytes differ from the original");
       return;
     }
@@ -430,8 +428,8 @@ void BM_DecodeFromReader(benchmark::State& state) {
   };
   {
     CollectingSink check;
-    check.bytes.reserve(original.size());
-    if (!run(check) || check.bytes != original) {
+    check.out.reserve(original.size());
+    if (!run(check) || check.out != original) {
       state.SkipWithError("decoded bytes differ from the original");
       return;
     }

@@ -17,6 +17,7 @@
 
 #include "codec/crunch_decoder.h"
 #include "codec/lz_header.h"
+#include "support/collecting_sink.h"
 #include "support/bytes.h"
 #include "support/codec_fixtures.h"
 #include "support/cruncher.h"
@@ -26,11 +27,6 @@ namespace zobrix::testing {
 namespace {
 
 constexpr const char* kCrunchUnar = "/usr/bin/unar";
-
-struct CollectingSink {
-  Bytes out;
-  void emitByte(std::uint8_t byte) { out.push_back(byte); }
-};
 
 class CrunchUnar : public ::testing::Test {
  protected:

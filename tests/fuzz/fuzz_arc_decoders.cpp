@@ -12,6 +12,7 @@
 
 #include "codec/arc_decoders.h"
 #include "codec/crc16_arc.h"
+#include "support/collecting_sink.h"
 #include "support/guarded_source.h"
 
 namespace {
@@ -20,11 +21,7 @@ using namespace zobrix::codec;
 using zobrix::testing::BufferedGuardedSource;
 using zobrix::testing::EndGuardedSource;
 
-struct CollectingSink {
-  std::vector<std::uint8_t> out;
-  void emitByte(std::uint8_t byte) { out.push_back(byte); }
-  void emitBytes(const std::uint8_t* bytes, std::size_t count) { out.insert(out.end(), bytes, bytes + count); }
-};
+using CollectingSink = zobrix::testing::RunCollectingSink;  // takes runs too, as the reader's sink does
 
 struct Decoded {
   ArcDecodeResult result;

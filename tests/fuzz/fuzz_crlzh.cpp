@@ -10,20 +10,13 @@
 #include "codec/crlzh_decoder.h"
 #include "codec/lz_header.h"
 #include "codec/magic.h"
+#include "support/digest_sink.h"
 
 namespace {
 
 using zobrix::codec::Method;
 
-// A running digest of the bytes: enough to tell two outputs apart.
-struct DigestSink {
-  std::uint64_t digest = 0;
-  std::uint64_t count = 0;
-  void emitByte(std::uint8_t byte) {
-    digest = (digest ^ byte) * 0x100000001B3ull;
-    ++count;
-  }
-};
+using zobrix::testing::DigestSink;
 
 }  // namespace
 

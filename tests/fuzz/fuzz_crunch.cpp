@@ -16,40 +16,15 @@
 #include "codec/lz_header.h"
 #include "codec/magic.h"
 #include "support/digest_sink.h"
+#include "support/guarded_source.h"
 
 namespace {
 
 using namespace zobrix::codec;
 using zobrix::testing::DigestSink;
 
-// Fails loudly on a read after the end was reported, and folds every read
-// (where it came, what the sink had) into a digest.
-struct EndGuardedSource {
-  const std::uint8_t* next;
-  const std::uint8_t* end;
-  const DigestSink* sink = nullptr;
-  bool toldEnd = false;
-  std::uint64_t reads = 0;  // the digest of the reads
-
-  bool nextByte(std::uint8_t& byte) {
-    if (toldEnd) std::abort();
-    reads = (reads ^ static_cast<std::uint64_t>(end - next) ^ sink->count << 24) * 0x100000001B3ull;
-    if (next == end) {
-      toldEnd = true;
-      return false;
-    }
-    byte = *next++;
-    return true;
-  }
-};
-
-struct BufferedGuardedSource : EndGuardedSource {
-  const std::uint8_t* buffered(std::size_t& count) const {
-    count = static_cast<std::size_t>(end - next);
-    return next;
-  }
-  void skipBuffered(std::size_t count) { next += count; }
-};
+using zobrix::testing::BufferedGuardedSource;
+using zobrix::testing::EndGuardedSource;
 
 // One member's data (after its header), by both paths from equal sources.
 template <class In>

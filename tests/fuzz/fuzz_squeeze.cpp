@@ -11,20 +11,14 @@
 
 #include "codec/squeeze_decoder.h"
 #include "codec/squeezed_header.h"
+#include "support/collecting_sink.h"
 
 namespace {
 
 using zobrix::codec::MemorySource;
 
-struct KeepingSink {
-  std::vector<std::uint8_t> bytes;
-  void emitByte(std::uint8_t byte) { bytes.push_back(byte); }
-};
-
-// Takes runs too, so the table walk hands it batches.
-struct KeepingRunSink : KeepingSink {
-  void emitBytes(const std::uint8_t* run, std::size_t count) { bytes.insert(bytes.end(), run, run + count); }
-};
+using zobrix::testing::CollectingSink;
+using zobrix::testing::RunCollectingSink;  // takes runs too, so the table walk hands it batches
 
 // A source with nothing buffered: every byte is a read.
 struct UnbufferedSource {
@@ -43,19 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   decoder.start();
 
   MemorySource tableSource{header.next, header.end};
-  KeepingSink table;
+  CollectingSink table;
   const auto tableEnding = decoder.runVerified(tableSource, table, read.checksum);
   MemorySource referenceSource{header.next, header.end};
-  KeepingSink reference;
+  CollectingSink reference;
   const auto referenceEnding = decoder.runReference(referenceSource, reference);
   UnbufferedSource unbufferedSource{{header.next, header.end}};
-  KeepingSink unbuffered;
+  CollectingSink unbuffered;
   const auto unbufferedEnding = decoder.run(unbufferedSource, unbuffered);
   MemorySource batchSource{header.next, header.end};
-  KeepingRunSink batched;
+  RunCollectingSink batched;
   const auto batchedEnding = decoder.run(batchSource, batched);
 
-  if (table.bytes != reference.bytes || unbuffered.bytes != reference.bytes || batched.bytes != reference.bytes)
+  if (table.out != reference.out || unbuffered.out != reference.out || batched.out != reference.out)
     std::abort();
   if (batchedEnding != referenceEnding) std::abort();
   if (unbufferedEnding != referenceEnding || unbufferedSource.inner.next != referenceSource.next) std::abort();

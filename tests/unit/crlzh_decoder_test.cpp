@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "codec/lz_header.h"
+#include "support/collecting_sink.h"
+#include "support/read_log_source.h"
 #include "support/bytes.h"
 #include "support/crlzh_encoder.h"
 #include "support/codec_fixtures.h"
@@ -30,11 +32,6 @@ namespace {
 using codec::CrlzhDecoder;
 using codec::Ending;
 using codec::Method;
-
-struct CollectingSink {
-  Bytes out;
-  void emitByte(std::uint8_t byte) { out.push_back(byte); }
-};
 
 struct Decoded {
   Ending ending;
@@ -545,32 +542,6 @@ TEST(CrlzhDecoder, TheVersionsCodeDistancesDifferently) {
   EXPECT_NE(bytesToString(decode(coded, Method::crlzh1, false).out), "abcabcabcabcaz");
 }
 
-// A source that shows its bytes a piece at a time, as the library readers
-// do, and notes at each byte asked for how many bytes the sink had by then.
-struct PieceSource {
-  static constexpr std::size_t kPiece = 37;
-  const Bytes& data;
-  const CollectingSink& sink;
-  std::vector<std::size_t> heldAtRead;
-  std::size_t position = 0;
-  std::size_t loaded = 0;  // the end of the piece shown
-
-  bool nextByte(std::uint8_t& byte) {
-    heldAtRead.push_back(sink.out.size());
-    if (position == loaded) {
-      if (position == data.size()) return false;
-      loaded = std::min(data.size(), position + kPiece);
-    }
-    byte = data[position++];
-    return true;
-  }
-  const std::uint8_t* buffered(std::size_t& count) const {
-    count = loaded - position;
-    return data.data() + position;
-  }
-  void skipBuffered(std::size_t count) { position += count; }
-};
-
 // run() gathers its output, but hands all of it on before each read, as
 // the interactive walk's source needs (it may end the member there): at
 // every read the sink holds what the reference decode has given it, and
@@ -592,18 +563,20 @@ TEST(CrlzhDecoder, EveryByteReachesTheSinkBeforeTheNextRead) {
   for (const RealCase& real : cachedRealCases()) cases.push_back({"real", real.data, real.header.method()});
   for (const Case& trip : cases) {
     SCOPED_TRACE(trip.label);
+    // Pieces of 37 bytes, as the library readers show theirs.
+    constexpr std::size_t kPiece = 37;
     CrlzhDecoder decoder;
     CollectingSink fastSink;
-    PieceSource fast{trip.coded, fastSink, {}};
+    ReadLogSource fast(trip.coded, kPiece, [&] { return fastSink.out.size(); });
     const Ending fastEnding = decoder.run(trip.method, true, fast, fastSink);
     CollectingSink referenceSink;
-    PieceSource reference{trip.coded, referenceSink, {}};
+    ReadLogSource reference(trip.coded, kPiece, [&] { return referenceSink.out.size(); });
     const Ending referenceEnding = decoder.runReference(trip.method, true, reference, referenceSink);
     EXPECT_EQ(fastEnding, referenceEnding);
     EXPECT_TRUE(codec::endedCleanly(fastEnding));
     EXPECT_EQ(fastSink.out, referenceSink.out);
-    EXPECT_GT(fast.heldAtRead.size(), trip.coded.size() / PieceSource::kPiece / 2);
-    EXPECT_EQ(fast.heldAtRead, reference.heldAtRead);
+    EXPECT_GT(fast.reads.size(), trip.coded.size() / kPiece / 2);
+    EXPECT_EQ(fast.reads, reference.reads);
   }
 }
 

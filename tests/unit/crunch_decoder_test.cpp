@@ -21,6 +21,7 @@
 #include "bench_text.h"
 #include "codec/lz_header.h"
 #include "codec/magic.h"
+#include "support/collecting_sink.h"
 #include "support/bytes.h"
 #include "support/codec_fixtures.h"
 #include "support/cruncher.h"
@@ -46,11 +47,6 @@ namespace {
 
 using codec::Ending;
 using codec::Method;
-
-struct VectorSink {
-  Bytes out;
-  void emitByte(std::uint8_t byte) { out.push_back(byte); }
-};
 
 enum class Path { fast, reference };
 
@@ -83,7 +79,7 @@ Decoded decodeFile(const Bytes& file, Path path = Path::fast) {
   result.headerRead = codec::readLzHeader(codec::Family::crunched, source, result.header);
   if (result.headerRead == codec::HeaderRead::complete) {
     auto decoder = std::make_unique<codec::CrunchDecoder>();
-    VectorSink sink;
+    CollectingSink sink;
     result.ending = runPath(*decoder, path, result.header.method(), result.header.checksumPresent(), source, sink);
     result.out = std::move(sink.out);
   } else {
@@ -368,7 +364,7 @@ struct CutShort {
 };
 
 CutShort decodeUntilThrown(const Bytes& rest, std::size_t piece, Path path) {
-  VectorSink sink;
+  CollectingSink sink;
   ThrowingLogSource source(rest, piece, [&sink] { return sink.out.size(); });
   auto decoder = std::make_unique<codec::CrunchDecoder>();
   codec::LzHeader header;
@@ -408,7 +404,7 @@ TEST(CrunchDecoder, OnlyTheCrunchedMethodsAreDecoded) {
   const Bytes codes = packCodes({{kCrEnd, 9}});
   for (Method method : {Method::stored, Method::squeezed, Method::crlzh1, Method::crlzh2}) {
     StrictByteSource source(codes);
-    VectorSink sink;
+    CollectingSink sink;
     auto decoder = std::make_unique<codec::CrunchDecoder>();
     EXPECT_EQ(decoder->run(method, true, source, sink), Ending::corrupt) << codec::methodName(method);
     EXPECT_EQ(source.position, 0u);
@@ -510,7 +506,7 @@ struct Traced {
 };
 
 Traced traceDecode(const Member& member, const Bytes& codes, Path path, std::size_t piece) {
-  VectorSink sink;
+  CollectingSink sink;
   ReadLogSource source(codes, piece, [&sink] { return sink.out.size(); });
   auto decoder = std::make_unique<codec::CrunchDecoder>();
   Traced traced;
@@ -674,7 +670,7 @@ struct FillWatchingSource {
 std::vector<AtFill> slotsAtEachFill(const Member& member, Path path) {
   auto decoder = std::make_unique<codec::CrunchDecoder>();
   FillWatchingSource source{member.codes, *decoder, {}};
-  VectorSink sink;
+  CollectingSink sink;
   EXPECT_EQ(runPath(*decoder, path, member.method, member.checksum, source, sink), Ending::ok);
   return std::move(source.fills);
 }

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "support/collecting_sink.h"
 #include "support/bytes.h"
 #include "support/squeezer.h"
 
@@ -19,36 +20,17 @@ namespace {
 using codec::kRepeatMark;
 using codec::Rle90;
 
-struct ByteSink {
-  Bytes out;
-  void emitByte(std::uint8_t byte) { out.push_back(byte); }
-};
-
-// Takes runs too, and keeps the length of each run it was given.
-struct RunSink {
-  Bytes out;
-  std::vector<std::size_t> runs;
-  void emitByte(std::uint8_t byte) {
-    out.push_back(byte);
-    runs.push_back(1);
-  }
-  void emitBytes(const std::uint8_t* bytes, std::size_t count) {
-    out.insert(out.end(), bytes, bytes + count);
-    runs.push_back(count);
-  }
-};
-
 Bytes byteAtATime(const Bytes& symbols) {
-  ByteSink sink;
-  Rle90<ByteSink> repeats(sink);
+  CollectingSink sink;
+  Rle90<CollectingSink> repeats(sink);
   for (std::uint8_t symbol : symbols) repeats.emitByte(symbol);
   return sink.out;
 }
 
 // The symbols handed over in batches of the given size (the last shorter).
-RunSink inBatches(const Bytes& symbols, std::size_t batch) {
-  RunSink sink;
-  Rle90<RunSink> repeats(sink);
+RunCollectingSink inBatches(const Bytes& symbols, std::size_t batch) {
+  RunCollectingSink sink;
+  Rle90<RunCollectingSink> repeats(sink);
   for (std::size_t at = 0; at < symbols.size(); at += batch)
     repeats.emitBytes(symbols.data() + at, std::min(batch, symbols.size() - at));
   return sink;
@@ -97,7 +79,7 @@ TEST(Rle90Batches, HandOnRunsWithoutAMarkAtOnce) {
   const Bytes before(1000, 'x');
   const Bytes after = toBytes("after the run");
   const Bytes symbols = concat({before, {kRepeatMark, 200}, after, {kRepeatMark, 0}, toBytes("!")});
-  const RunSink sink = inBatches(symbols, symbols.size());
+  const RunCollectingSink sink = inBatches(symbols, symbols.size());
   EXPECT_TRUE(sameBytes(concat({before, Bytes(199, 'x'), after, {kRepeatMark}, toBytes("!")}), sink.out));
   EXPECT_EQ(sink.runs, (std::vector<std::size_t>{1000, 199, after.size(), 1, 1}));
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codec/squeezed_header.h"
+#include "support/collecting_sink.h"
 #include "support/bytes.h"
 #include "support/sample_text.h"
 #include "support/squeezer.h"
@@ -60,12 +61,6 @@ struct DecoderFillSource {
   void skipBuffered(std::size_t count) { position += count; }
 };
 
-struct DecoderRecordingSink {
-  Bytes out;
-
-  void emitByte(std::uint8_t byte) { out.push_back(byte); }
-};
-
 struct DecoderResult {
   DecoderEnd how;
   Bytes out;
@@ -101,7 +96,7 @@ DecoderResult decodeWith(SqueezeDecoder& decoder, const SqNodes& nodes, const By
   fillTree(decoder, nodes);
   decoder.start();
   DecoderFillSource source{coded, fills};
-  DecoderRecordingSink sink;
+  CollectingSink sink;
   const DecoderEnd how = endOf(decoder.run(source, sink));
   return {how, sink.out, source.reads};
 }
@@ -397,11 +392,11 @@ TEST(SqueezeDecoder, VerifiedRunJudgesTheChecksumAgainstTheDecodedBytes) {
     fillTree(decoder, parts.nodes);
     decoder.start();
     DecoderFillSource verifiedSource{c.coded, {c.coded.size()}};
-    DecoderRecordingSink verified;
+    CollectingSink verified;
     EXPECT_EQ(codec::endingName(c.verified), codec::endingName(decoder.runVerified(verifiedSource, verified, c.checksum)));
     // The walk does not look at the checksum.
     DecoderFillSource plainSource{c.coded, {c.coded.size()}};
-    DecoderRecordingSink plain;
+    CollectingSink plain;
     const codec::Ending unverified = c.verified == codec::Ending::endsEarly ? codec::Ending::endsEarly : codec::Ending::ok;
     EXPECT_EQ(codec::endingName(unverified), codec::endingName(decoder.run(plainSource, plain)));
     EXPECT_TRUE(sameBytes(plain.out, verified.out));
@@ -423,7 +418,7 @@ struct WalkOutcome {
 
 enum class Road { reference, table, tableToRuns };
 
-// DecoderRecordingSink that takes runs as well.
+// CollectingSink that takes runs as well.
 struct DecoderRunSink {
   Bytes out;
   void emitByte(std::uint8_t byte) { out.push_back(byte); }
@@ -455,7 +450,7 @@ WalkOutcome walkTo(const SqNodes& nodes, const Bytes& coded, std::size_t fillSiz
 
 WalkOutcome walk(const SqNodes& nodes, const Bytes& coded, std::size_t fillSize, Road road) {
   return road == Road::tableToRuns ? walkTo<DecoderRunSink>(nodes, coded, fillSize, road)
-                                   : walkTo<DecoderRecordingSink>(nodes, coded, fillSize, road);
+                                   : walkTo<CollectingSink>(nodes, coded, fillSize, road);
 }
 
 void expectSameWalks(const SqNodes& nodes, const Bytes& coded) {
