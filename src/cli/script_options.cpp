@@ -87,7 +87,7 @@ constexpr unsigned kUpdating = modeBit(Mode::update);
 constexpr unsigned kRemoving = modeBit(Mode::remove);
 constexpr unsigned kAnyMode = ~0u;
 
-struct OptionSpec {
+struct OptionEntry {
   Option option;
   char letter;            // 0: a long name only
   std::string_view name;  // the long name, without "--"
@@ -96,7 +96,7 @@ struct OptionSpec {
   unsigned modes;         // the modes an option goes with (a bit per Mode)
 };
 
-constexpr std::array<OptionSpec, 22> kOptions = {{
+constexpr std::array<OptionEntry, 22> kOptions = {{
     {Option::list, 'l', "list", false, Mode::list, kAnyMode},
     {Option::test, 't', "test", false, Mode::test, kAnyMode},
     {Option::extract, 'x', "extract", false, Mode::extract, kAnyMode},
@@ -133,35 +133,35 @@ constexpr bool eachSpellingOnce() {
 }
 static_assert(eachSpellingOnce(), "two options share a letter or a long name");
 
-const OptionSpec* findLetter(char letter) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.letter == letter) return &spec;
+const OptionEntry* findLetter(char letter) {
+  for (const OptionEntry& entry : kOptions) {
+    if (entry.letter == letter) return &entry;
   }
   return nullptr;
 }
 
-const OptionSpec* findName(std::string_view name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.name == name) return &spec;
+const OptionEntry* findName(std::string_view name) {
+  for (const OptionEntry& entry : kOptions) {
+    if (entry.name == name) return &entry;
   }
   return nullptr;
 }
 
-const OptionSpec& specOf(Option option) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.option == option) return spec;
+const OptionEntry& entryOf(Option option) {
+  for (const OptionEntry& entry : kOptions) {
+    if (entry.option == option) return entry;
   }
   return kOptions[0];
 }
 
 // "-x", or "--json" for an option without a letter.
-std::string spelling(const OptionSpec& spec) {
-  return spec.letter != 0 ? std::string("-") + spec.letter : "--" + std::string(spec.name);
+std::string spelling(const OptionEntry& entry) {
+  return entry.letter != 0 ? std::string("-") + entry.letter : "--" + std::string(entry.name);
 }
 
 std::string modeSpelling(Mode mode) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.selects == mode && mode != Mode::none) return spelling(spec);
+  for (const OptionEntry& entry : kOptions) {
+    if (entry.selects == mode && mode != Mode::none) return spelling(entry);
   }
   return "";
 }
@@ -215,15 +215,15 @@ class Parser {
   bool longOption(const std::string& text) {
     std::size_t equals = text.find('=');
     std::string name = text.substr(0, equals);
-    const OptionSpec* spec = findName(name);
-    if (spec == nullptr) return unknown("--" + name);
-    if (!spec->takesValue) {
+    const OptionEntry* entry = findName(name);
+    if (entry == nullptr) return unknown("--" + name);
+    if (!entry->takesValue) {
       if (equals != std::string::npos) return fail("--" + name + " takes no value");
-      return take(*spec, "");
+      return take(*entry, "");
     }
-    if (equals != std::string::npos) return take(*spec, text.substr(equals + 1));
+    if (equals != std::string::npos) return take(*entry, text.substr(equals + 1));
     if (at_ + 1 >= arguments_.size()) return fail("--" + name + " needs a value");
-    return take(*spec, arguments_[++at_]);
+    return take(*entry, arguments_[++at_]);
   }
 
   // A group such as -xfd DIR: every letter is an option; one that takes a
@@ -231,31 +231,31 @@ class Parser {
   // ends with it.
   bool shortOptions(const std::string& group) {
     for (std::size_t i = 1; i < group.size(); ++i) {
-      const OptionSpec* spec = findLetter(group[i]);
-      if (spec == nullptr) return unknown(std::string("-") + group[i]);
-      if (!spec->takesValue) {
-        if (!take(*spec, "")) return false;
+      const OptionEntry* entry = findLetter(group[i]);
+      if (entry == nullptr) return unknown(std::string("-") + group[i]);
+      if (!entry->takesValue) {
+        if (!take(*entry, "")) return false;
         continue;
       }
       std::string value = group.substr(i + 1);
       if (!value.empty() && value[0] == '=')
-        return fail(spelling(*spec) + "=" + value.substr(1) + ": write " + spelling(*spec) + " " + value.substr(1) +
-                    " or --" + std::string(spec->name) + "=" + value.substr(1));
+        return fail(spelling(*entry) + "=" + value.substr(1) + ": write " + spelling(*entry) + " " + value.substr(1) +
+                    " or --" + std::string(entry->name) + "=" + value.substr(1));
       if (value.empty()) {
         if (at_ + 1 >= arguments_.size())
-          return fail(spelling(*spec) + (spec->option == Option::directory ? " needs a directory" : " needs a value"));
+          return fail(spelling(*entry) + (entry->option == Option::directory ? " needs a directory" : " needs a value"));
         value = arguments_[++at_];
       }
-      return take(*spec, value);
+      return take(*entry, value);
     }
     return true;
   }
 
-  bool take(const OptionSpec& spec, const std::string& value) {
-    if (spec.selects != Mode::none) return setMode(spec.selects);
-    given_.push_back(&spec);
+  bool take(const OptionEntry& entry, const std::string& value) {
+    if (entry.selects != Mode::none) return setMode(entry.selects);
+    given_.push_back(&entry);
     ScriptOptions& options = result_.options;
-    switch (spec.option) {
+    switch (entry.option) {
       case Option::verbose: options.verbose = true; break;
       case Option::json: options.json = true; break;
       case Option::noDecode: options.asStored = true; break;
@@ -269,14 +269,14 @@ class Parser {
       case Option::lowerCase: options.lowerCase = true; break;
       case Option::quiet: options.quiet = true; break;
       case Option::directory:
-        if (value.empty()) return fail(spelling(spec) + " needs a directory");
+        if (value.empty()) return fail(spelling(entry) + " needs a directory");
         options.directory = value;
         break;
       case Option::compress:
         if (value == "squeeze") options.compression = Compression::squeeze;
         else if (value == "crunch") options.compression = Compression::crunch;
         else if (value == "crlzh") options.compression = Compression::crlzh;
-        else return fail(spelling(spec) + " takes squeeze, crunch or crlzh, not '" + value + "'");
+        else return fail(spelling(entry) + " takes squeeze, crunch or crlzh, not '" + value + "'");
         break;
       case Option::slots: {
         char* end = nullptr;
@@ -313,14 +313,14 @@ class Parser {
       fail("no mode given: one of -l, -t, -x, -p, -u, --delete or -D");
       return result_;
     }
-    for (const OptionSpec* spec : given_) {
-      if ((spec->modes & modeBit(options.mode)) == 0) {
-        fail(spelling(*spec) + " does not go with " + modeSpelling(options.mode));
+    for (const OptionEntry* entry : given_) {
+      if ((entry->modes & modeBit(options.mode)) == 0) {
+        fail(spelling(*entry) + " does not go with " + modeSpelling(options.mode));
         return result_;
       }
     }
     if (options.force && options.skipExisting) {
-      fail(spelling(specOf(Option::force)) + " and " + spelling(specOf(Option::skipExisting)) + " do not go together");
+      fail(spelling(entryOf(Option::force)) + " and " + spelling(entryOf(Option::skipExisting)) + " do not go together");
       return result_;
     }
     if (operands_.empty()) {
@@ -347,7 +347,7 @@ class Parser {
   std::size_t at_ = 0;  // the argument being read
   ParsedCommand result_;
   std::vector<std::string> operands_;
-  std::vector<const OptionSpec*> given_;
+  std::vector<const OptionEntry*> given_;
   bool help_ = false;
   bool version_ = false;
 };
