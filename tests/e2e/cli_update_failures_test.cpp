@@ -3,15 +3,13 @@
 // the file changed) and every refusal leave the old library byte for byte
 // as it was and no file behind, with the message and status the other
 // modes would give.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,7 +25,6 @@
 namespace zobrix::testing {
 namespace {
 
-using namespace std::chrono_literals;
 using Names = std::vector<std::string>;
 
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
@@ -42,15 +39,6 @@ std::string temporaryFileIn(const std::string& folder) {
     if (name.starts_with(".zobrix-")) return name;
   }
   return "";
-}
-
-// Waits for the run's temporary file in the folder; "" if none came.
-std::string awaitTemporaryFile(const std::string& folder) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSlowRun);
-  std::string name;
-  while ((name = temporaryFileIn(folder)).empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(100us);
-  return name;
 }
 
 // The program run as a user the folder's and the library's modes bind: as
@@ -124,26 +112,36 @@ TEST_F(UpdateFailure, AFullDisk) {
   EXPECT_EQ(dir_.entries(), (Names{"LIB.LBR", "c.txt"}));
 }
 
-// A large CrLZH member keeps the temporary file there for a while: its
-// read-back decodes it.
-void writeSlowFile(const TempDir& dir) { dir.write("slow.txt", encoderText(3'000'000, 62)); }
+// -u LIB.LBR c.txt with ZOBRIX_BEFORE_FSYNC set to the action: a preloaded
+// library takes it just before the program flushes its new library, after
+// the file is written and before it is read back.
+RunResult updateActedOnBeforeFsync(const TempDir& dir, const std::string& action) {
+  // A sanitized program takes the preloaded library only with its runtime's
+  // check of the load order turned off.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions =
+      (sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : "") + "verify_asan_link_order=0";
+  return runZobrix({"-u", "LIB.LBR", "c.txt"}, dir,
+                   {{"LD_PRELOAD", ZOBRIX_BEFORE_FSYNC_PRELOAD},
+                    {"ZOBRIX_BEFORE_FSYNC", action},
+                    {"ASAN_OPTIONS", asanOptions}});
+}
 
 struct Ending {
   const char* name;
   int signal;
 };
 
+void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
+
 class UpdateEndedBySignal : public UpdateFailure, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(UpdateEndedBySignal, LeavesTheLibraryAndNoFileAndEndsByTheSignal) {
-  writeSlowFile(dir_);
-  RunningProgram run(zobrixExe(), {"-u", "-z", "crlzh", "LIB.LBR", "slow.txt"}, {}, dir_.path(), {}, kSlowRun);
-  ASSERT_NE(awaitTemporaryFile(dir_.path()), "") << "the new library was never begun";
-  kill(run.pid(), GetParam().signal);
-  const RunResult r = run.finish();
+  const RunResult r = updateActedOnBeforeFsync(dir_, "signal " + std::to_string(GetParam().signal));
   EXPECT_EQ(r.termSignal, GetParam().signal) << r;
+  EXPECT_EQ(r.out, Bytes{});
   expectUntouched();
-  EXPECT_EQ(dir_.entries(), (Names{"LIB.LBR", "c.txt", "slow.txt"}));
+  EXPECT_EQ(dir_.entries(), (Names{"LIB.LBR", "c.txt"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, UpdateEndedBySignal,
@@ -151,27 +149,19 @@ INSTANTIATE_TEST_SUITE_P(Signals, UpdateEndedBySignal,
                                            Ending{"SIGHUP", SIGHUP}),
                          [](const ::testing::TestParamInfo<Ending>& info) { return info.param.name; });
 
-// Another process writes into the new file while it is written and read
-// back (here the test, over and over until the file has gone): the check
-// finds it changed, and the old library stays.
+// Something writes into the new file between its write and its read-back,
+// as another process could: the check finds it changed, and the old library
+// stays.
 TEST_F(UpdateFailure, AReadBackThatFindsTheFileChanged) {
-  writeSlowFile(dir_);
-  RunningProgram run(zobrixExe(), {"-u", "-z", "crlzh", "LIB.LBR", "slow.txt"}, {}, dir_.path(), {}, kSlowRun);
-  const std::string name = awaitTemporaryFile(dir_.path());
-  ASSERT_NE(name, "") << "the new library was never begun";
-  const int fd = open(dir_.file(name).c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  const Bytes junk(512, 0x55);
-  struct stat status {};
-  while (stat(dir_.file(name).c_str(), &status) == 0) {
-    ASSERT_EQ(pwrite(fd, junk.data(), junk.size(), 1024), static_cast<ssize_t>(junk.size()));
-  }
-  close(fd);
-  const RunResult r = run.finish();
+  const RunResult r = updateActedOnBeforeFsync(dir_, "overwrite");
   EXPECT_EQ(r.exitStatus, 1) << r;
-  EXPECT_TRUE(r.err.starts_with("zobrix: LIB.LBR: the new library did not read back as written (")) << r;
-  EXPECT_TRUE(r.err.ends_with("); the library is left as it was\n")) << r;
+  EXPECT_EQ(r.err,
+            "zobrix: LIB.LBR: the new library did not read back as written (its bytes are not those written); the "
+            "library is left as it was\n")
+      << r;
+  EXPECT_EQ(r.out, Bytes{});
   expectUntouched();
+  EXPECT_EQ(dir_.entries(), (Names{"LIB.LBR", "c.txt"}));
 }
 
 // ---------------------------------------------------------------------------
