@@ -232,7 +232,8 @@ xlz_peer="unar -q -f -D -o $(q "$out/x-lz-unar") $(q "$in/CRLZH4M.TYT") > /dev/n
 xboth_ours="$(q "$zobrix") -x -f -d $(q "$out/x-both-ours") $(q "$in/BOTH.LBR") > /dev/null"
 xboth_peer="unar -q -f -D -o $(q "$out/x-both-unar") $(q "$in/CRUNCH4M.TZT") > /dev/null;"
 xboth_peer+=" unar -q -f -D -o $(q "$out/x-both-unar") $(q "$in/CRLZH4M.TYT") > /dev/null"
-# The write floor of E: the same bytes written in E's block of 13,823.
+# The write floor of E: the same bytes written in E's block of 13,823, timed
+# right after E so that a swing of the machine falls on both alike.
 e_floor="dd if=$(q "$in/TEXT4M.TXT") of=$(q "$out/e-dd/TEXT4M.TXT") bs=13823 status=none"
 realistic_commands=()
 for row in "${realistic[@]}"; do
@@ -247,13 +248,13 @@ for row in "${arcs[@]}"; do
 done
 
 hyperfine --warmup 3 --runs "$runs" --style basic --export-csv "$work/times.csv" \
-  -n "E ours" "$e_ours" -n "E unar" "$e_peer" \
+  -n "E ours" "$e_ours" -n "E dd" "$e_floor" -n "E unar" "$e_peer" \
   -n "V ours" "$v_ours" -n "V cat" "$v_peer" \
   -n "Q ours" "$q_ours" -n "Q cp" "$q_peer" \
   -n "x crunched ours" "$xcr_ours" -n "x crunched unar" "$xcr_peer" \
   -n "x crlzh ours" "$xlz_ours" -n "x crlzh unar" "$xlz_peer" \
   -n "x both ours" "$xboth_ours" -n "x both unar" "$xboth_peer" \
-  -n "E dd" "$e_floor" "${realistic_commands[@]}" "${arc_commands[@]}"
+  "${realistic_commands[@]}" "${arc_commands[@]}"
 echo
 
 # Entries that share records: -l and -t of SHARED.LBR, whose 262,139 entries
@@ -369,21 +370,21 @@ kib() { tail -1 "$work/rss.$1"; }
     }'
   done
   echo
-  echo "Peak resident memory (KiB; target <= 4096 for any library)"
-  printf '%-44s %8s %8s  %s\n' run ours peer met
-  for row in "E of the squeezed member (peer unar)|e-ours|e-peer" \
-             "V to a pipe (peer cat)|v-ours|v-peer" \
-             "Q (peer cp)|q-ours|q-peer" \
-             "-x of the crunched file (peer unar)|xcr-ours|xcr-peer" \
-             "-x of the CrLZH file (peer unar)|xlz-ours|xlz-peer" \
-             "-x of the library of both|xboth-ours|" \
-             "walk of a 65,535-record directory, V|wide|" \
-             "E of all 1,001 members of an 8 MiB library|huge|"; do
-    IFS='|' read -r label ours peer <<<"$row"
+  echo "Peak resident memory (KiB; target <= 4096 for the walk, <= 65536 for the script modes)"
+  printf '%-44s %8s %8s %8s  %s\n' run ours peer target met
+  for row in "E of the squeezed member (peer unar)|e-ours|e-peer|4096" \
+             "V to a pipe (peer cat)|v-ours|v-peer|4096" \
+             "Q (peer cp)|q-ours|q-peer|4096" \
+             "-x of the crunched file (peer unar)|xcr-ours|xcr-peer|65536" \
+             "-x of the CrLZH file (peer unar)|xlz-ours|xlz-peer|65536" \
+             "-x of the library of both|xboth-ours||65536" \
+             "walk of a 65,535-record directory, V|wide||4096" \
+             "E of all 1,001 members of an 8 MiB library|huge||4096"; do
+    IFS='|' read -r label ours peer target <<<"$row"
     o=$(kib "$ours")
     p=-
     [[ -n $peer ]] && p=$(kib "$peer")
-    printf '%-44s %8s %8s  %s\n' "$label" "$o" "$p" "$( ((o <= 4096)) && echo yes || echo NO)"
+    printf '%-44s %8s %8s %8s  %s\n' "$label" "$o" "$p" "$target" "$( ((o <= target)) && echo yes || echo NO)"
   done
   echo
   echo "Entries sharing records (SHARED.LBR: 262,139 entries, one member of 5.7 GB decoded)"

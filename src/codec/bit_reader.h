@@ -97,8 +97,10 @@ class BitReader {
   // As many whole bytes as fit, from what the source already holds. Where
   // it holds a whole word, the word is put in at once, beyond the bytes
   // taken too: those bits are the source's next ones, and a later push of
-  // their byte puts in the same bits again, so they do no harm.
-  void topUp() {
+  // their byte puts in the same bits again, so they do no harm. Always
+  // inlined: left out of line (as GCC chose for the walk's E), the call
+  // kept the bit state in memory and cost E a tenth of its decoding time.
+  [[gnu::always_inline]] void topUp() {
     if constexpr (BufferedSource<In>) {
       std::size_t held = 0;
       const std::uint8_t* bytes = source_->buffered(held);
