@@ -1,6 +1,7 @@
 #include "cli/arc_archive.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "cli/extent_reader.h"
@@ -13,8 +14,10 @@ namespace {
 
 // A DOS date and time as a date, when every field is in range.
 std::optional<EntryDate> entryDateOf(const codec::DosDateTime& dos) {
-  static constexpr int kDaysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (dos.month < 1 || dos.month > 12 || dos.day < 1 || dos.day > kDaysInMonth[dos.month - 1]) return std::nullopt;
+  // A day the calendar has: 29 February only in a leap year.
+  const std::chrono::year_month_day date{std::chrono::year(dos.year), std::chrono::month(static_cast<unsigned>(dos.month)),
+                                         std::chrono::day(static_cast<unsigned>(dos.day))};
+  if (!date.ok()) return std::nullopt;
   if (dos.hour > 23 || dos.minute > 59 || dos.second > 59) return std::nullopt;
   return EntryDate{dos.year, dos.month, dos.day, dos.hour, dos.minute, dos.second};
 }

@@ -69,8 +69,9 @@ struct ArchiveMember {
   std::uint64_t storedBytes = 0;  // of those, its own: less a pad count of 1 to 127
   Placement placement = Placement::fine;
   std::string overlapped;  // overlapsMember: the other member's directory name
-  // The same records as another entry (same first record and length): a
-  // number shared by every entry of that extent, whose reading serves them all.
+  // The same records as another entry (same first record, length and pad
+  // count): a number shared by every entry of that extent, whose reading
+  // serves them all.
   std::optional<std::uint32_t> sharedExtent;
   bool hasEntry = true;  // an LBR entry describes it: its CRC, dates and records
   std::optional<EntryDate> created;   // what the archive records, as local time

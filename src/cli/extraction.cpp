@@ -172,7 +172,7 @@ class Extractor {
   // The member's recorded date, read as local time; a standalone file's own time.
   void setTimes(int fd, const ArchiveMember& member) {
     std::optional<std::time_t> when;
-    const std::optional<EntryDate>& date = run_.options.creationDates ? member.created : member.modified;
+    const std::optional<EntryDate> date = shownDate(run_, member);
     if (date) {
       when = localTime(*date);
     } else if (member.fileTime) {

@@ -26,19 +26,7 @@ void onSignal(int signal) {
 
 }  // namespace
 
-InterruptCleanup::InterruptCleanup() {
-  const sigset_t terminating = signals::terminatingSet();
-  for (int signal : signals::terminatingSignals()) {
-    if (!signals::atDefaultAction(signal)) continue;
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    action.sa_mask = terminating;  // one cleanup at a time
-    action.sa_flags = SA_RESTART;
-    struct sigaction previous {};
-    sigaction(signal, &action, &previous);
-    previous_.push_back({signal, previous});
-  }
-}
+InterruptCleanup::InterruptCleanup() { signals::catchTerminating(onSignal, SA_RESTART, &previous_); }
 
 InterruptCleanup::~InterruptCleanup() {
   Hold hold;

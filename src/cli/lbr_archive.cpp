@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "cli/entry_dates.h"
@@ -55,11 +56,7 @@ std::uint64_t extentOf(const DirectoryEntry& entry) { return entry.length * kRec
 void LbrArchive::readEntries() {
   summary_.slots = static_cast<std::uint32_t>(directory_.size() / kEntrySize);
   summary_.storedCrc = wordAt(directory_.data() + entry_field::kCrc);
-  static constexpr std::uint8_t kNoCrc[2] = {0, 0};
-  std::uint16_t crc = codec::crc16Update(0, {directory_.data(), entry_field::kCrc});
-  crc = codec::crc16Update(crc, kNoCrc);
-  summary_.computedCrc =
-      codec::crc16Update(crc, {directory_.data() + entry_field::kCrc + 2, directory_.size() - entry_field::kCrc - 2});
+  summary_.computedCrc = directoryCrc(directory_);
 
   SlotCount count;
   for (std::uint32_t slot = 1; slot < summary_.slots; ++slot) {
@@ -81,6 +78,7 @@ void LbrArchive::checkPlacement() {
   struct Extent {
     std::uint64_t offset;
     std::uint64_t bytes;
+    std::uint8_t pad;      // the entry's pad count: what of the records it reads
     std::uint32_t member;  // index into active_
   };
   std::vector<Extent> extents;
@@ -91,18 +89,19 @@ void LbrArchive::checkPlacement() {
       active_[i].placement = Placement::overlapsDirectory;
       continue;
     }
-    extents.push_back({offsetOf(entry), extentOf(entry), i});
+    extents.push_back({offsetOf(entry), extentOf(entry), entry.padCount, i});
   }
-  // Entries of one extent, each extent numbered once.
+  // Entries of one extent, each extent numbered once. The pad count is part
+  // of it: a stored member's bytes end where its own pad count says.
+  const auto key = [](const Extent& extent) { return std::tuple(extent.offset, extent.bytes, extent.pad); };
   std::vector<Extent> byExtent = extents;
-  std::sort(byExtent.begin(), byExtent.end(), [](const Extent& a, const Extent& b) {
-    if (a.offset != b.offset) return a.offset < b.offset;
-    return a.bytes != b.bytes ? a.bytes < b.bytes : a.member < b.member;
+  std::sort(byExtent.begin(), byExtent.end(), [&](const Extent& a, const Extent& b) {
+    return key(a) != key(b) ? key(a) < key(b) : a.member < b.member;
   });
   std::uint32_t sharedCount = 0;
   for (std::size_t k = 1; k < byExtent.size(); ++k) {
     const Extent& previous = byExtent[k - 1];
-    if (previous.offset != byExtent[k].offset || previous.bytes != byExtent[k].bytes) continue;
+    if (key(previous) != key(byExtent[k])) continue;
     ActiveEntry& first = active_[previous.member];
     if (first.sharedExtent == 0) first.sharedExtent = ++sharedCount;
     active_[byExtent[k].member].sharedExtent = first.sharedExtent;

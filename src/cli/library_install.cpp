@@ -49,8 +49,6 @@ class MatchingWriter final : public PieceWriter {
   bool same_ = true;      // no byte has differed yet
 };
 
-std::uint64_t wholeRecords(std::uint64_t bytes) { return (bytes + kRecordSize - 1) / kRecordSize * kRecordSize; }
-
 // Whether the reader finds the member as it was meant: a copy with its old
 // records (whatever its CRC says of them), a stored file padded to its
 // records under a good CRC, a packed file decoding, under its name and a
@@ -68,7 +66,7 @@ bool memberReadsBack(MemberReading& reading, const MemberView& view, const Expec
       return false;
     }
     case ExpectedMember::Kind::stored: {
-      MatchingWriter same(expected.bytes, wholeRecords(expected.bytes.size()), kImagePadding);
+      MatchingWriter same(expected.bytes, recordsHolding(expected.bytes.size()) * kRecordSize, kImagePadding);
       MemberCheck check = reading.check(view, Reading::asStored, &same);
       if (isGood(check.result) && check.crc != CrcVerdict::bad && same.matched()) return true;
       why = shown + " does not hold the file's bytes under a good CRC";

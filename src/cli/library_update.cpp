@@ -38,7 +38,6 @@ namespace zobrix::cli {
 
 namespace {
 
-constexpr const char* kProgram = "zobrix";
 // No file larger than a library, before any packing: it is read whole.
 constexpr std::uint64_t kLargestFile = std::uint64_t{kMaxLibraryRecords} * kRecordSize;
 constexpr char kExplicitName = '=';  // NAME.EXT=FILE
@@ -302,8 +301,6 @@ std::string fileLine(const char* action, const NewMember& file) {
 std::string oldLine(const char* action, const ArchiveMember& member) {
   return memberLine(action, shownName(member.name, member.slot), member.storedBytes, "");
 }
-
-std::uint64_t recordsHolding(std::uint64_t bytes) { return (bytes + kRecordSize - 1) / kRecordSize; }
 
 // What the plan would take, counted before the old records are read: no
 // more of them is read than a library can hold.

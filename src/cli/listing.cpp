@@ -26,7 +26,7 @@ std::string placeFields(const ArchiveMember& member) {
   } else {
     std::snprintf(fields, sizeof fields, "%5u %6u %7u %3u %04X ", member.slot, member.entry.index,
                   static_cast<unsigned>(recordCount(member)),
-                  static_cast<unsigned>(member.extentBytes - member.storedBytes), member.entry.crc);
+                  static_cast<unsigned>(padBytes(member)), member.entry.crc);
   }
   return fields;
 }

@@ -106,7 +106,7 @@ codec::ArcDecoders& MemberReading::arcDecoders() {
 // The first `window` bytes of an ARC member once the archive's packing is undone.
 std::vector<std::uint8_t> MemberReading::arcPrefix(const ArchiveMember& member, std::uint64_t window) {
   const ArcFields& arc = *member.arc;
-  const bool stored = arc.method == codec::ArcMethod::stored || arc.method == codec::ArcMethod::storedOld;
+  const bool stored = codec::isArcStored(arc.method);
   const ArchiveFile& file = archive_.file();
   ExtentReader source(file.fd(), member.offset, member.extentBytes, file.size, ExtentCrc::none);
   std::vector<std::uint8_t> prefix;
@@ -267,7 +267,7 @@ MemberCheck MemberReading::judgeArc(const MemberView& view, const ArcFindings& f
   check.decodedBytes = found.decodedBytes;
   // A method this program does not decode gives no bytes to sum: its CRC is not judged.
   if (decodable(arc)) check.crc = found.crc == arc.crc ? CrcVerdict::ok : CrcVerdict::bad;
-  const bool stored = arc.method == codec::ArcMethod::stored || arc.method == codec::ArcMethod::storedOld;
+  const bool stored = codec::isArcStored(arc.method);
   if (stored && !found.cutShort && found.outer == codec::ArcDecodeResult::ok && found.outerBytes != arc.originalSize)
     check.warning = "its header gives " + std::to_string(arc.originalSize) + " bytes, its data holds " +
                     std::to_string(found.outerBytes);

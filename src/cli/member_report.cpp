@@ -51,8 +51,10 @@ std::string summaryOfSlots(const Archive& archive) {
 }
 
 std::uint64_t recordCount(const ArchiveMember& member) {
-  return (member.extentBytes + kRecordSize - 1) / kRecordSize;
+  return recordsHolding(member.extentBytes);
 }
+
+std::uint64_t padBytes(const ArchiveMember& member) { return recordCount(member) * kRecordSize - member.storedBytes; }
 
 std::string storedMethodName(const MemberView& view) {
   if (!view.member.arc) return std::string(codec::methodName(view.header.method));
@@ -114,7 +116,7 @@ Json memberDocument(const ScriptRun& run, const MemberView& view, const MemberCh
   json["slot"] = member.slot;
   json["name"] = member.name;
   json["records"] = lbr ? Json(recordCount(member)) : Json(nullptr);
-  json["pad"] = lbr ? Json(recordCount(member) * kRecordSize - member.storedBytes) : Json(nullptr);
+  json["pad"] = lbr ? Json(padBytes(member)) : Json(nullptr);
   json["bytes"] = member.storedBytes;
   if (member.arc) json["original_bytes"] = member.arc->originalSize;
   json["method"] = storedMethodName(view);

@@ -24,6 +24,9 @@ CrcVerdict directoryVerdict(const Archive& archive);
 std::string summaryOfSlots(const Archive& archive);
 
 std::uint64_t recordCount(const ArchiveMember& member);
+// The bytes of its last record that are not the member's: its records
+// less its bytes, so that bytes = records * 128 - pad for every member.
+std::uint64_t padBytes(const ArchiveMember& member);
 // The method the member is stored with, by name: an LBR member's own (as
 // its first bytes say), an ARC member's as its header says ("stored",
 // "packed", "squeezed", "crunched-5" ... "squashed", or "method-N").

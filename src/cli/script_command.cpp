@@ -13,8 +13,6 @@ namespace zobrix::cli {
 
 namespace {
 
-constexpr const char* kProgram = "zobrix";
-
 int usageError(std::ostream& err, const std::string& message) {
   err << kProgram << ": " << message << "\n" << "Try '" << kProgram << " --help'.\n";
   return kExitUsage;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "library/library_image.h"
+
 #ifndef ZOBRIX_VERSION
 #define ZOBRIX_VERSION "0"
 #endif
@@ -75,7 +77,7 @@ enum class Option : std::uint8_t {
 
 // The most slots a directory may have: its records, 4 slots each, stay
 // within the 16 bits of a slot count.
-constexpr std::uint32_t kMostSlots = 65532;
+constexpr std::uint32_t kMostSlots = kMaxDirectoryRecords * kEntriesPerRecord;
 
 constexpr unsigned modeBit(Mode mode) { return 1u << static_cast<unsigned>(mode); }
 

@@ -12,8 +12,6 @@ namespace zobrix::cli {
 
 namespace {
 
-constexpr const char* kProgram = "zobrix";
-
 bool matches(const std::string& pattern, const std::string& name) {
   return !name.empty() && fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
 }

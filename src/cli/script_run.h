@@ -15,6 +15,9 @@
 
 namespace zobrix::cli {
 
+// The name every message of the command line begins with.
+constexpr const char* kProgram = "zobrix";
+
 constexpr int kExitGood = 0;
 constexpr int kExitFailed = 1;  // a member failed or was skipped, a pattern matched nothing
 // kExitUsage (platform/exit_status.h), 2: also the library cannot be opened or is not a library.

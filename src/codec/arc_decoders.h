@@ -52,17 +52,12 @@ namespace arc_detail {
 
 template <ArcWalk How, Source In, Sink Out>
 ArcDecodeResult copyStored(In& source, Out& sink) {
-  if constexpr (How == ArcWalk::fast && BufferedSource<In>) {
-    for (;;) {
-      std::size_t count = 0;
-      const std::uint8_t* bytes = source.buffered(count);
-      if (count == 0) break;
-      emitAll(sink, bytes, count);
-      source.skipBuffered(count);
-    }
+  if constexpr (How == ArcWalk::fast) {
+    copyAll(source, sink);
+  } else {
+    OneByteAtATime<In> single{source};
+    copyAll(single, sink);
   }
-  std::uint8_t byte = 0;
-  while (source.nextByte(byte)) sink.emitByte(byte);
   return ArcDecodeResult::ok;
 }
 
@@ -182,8 +177,7 @@ ArcDecodeResult decodeCounted(ArcMethod method, In& source, Out& sink, std::uint
 
 template <ArcWalk How, Source In, Sink Out>
 ArcDecodeResult decode(ArcMethod method, In& source, Out& sink, std::uint64_t originalSize, ArcDecoders& decoders) {
-  const bool storedMethod = method == ArcMethod::stored || method == ArcMethod::storedOld;
-  if (originalSize == 0 && !storedMethod) return ArcDecodeResult::ok;
+  if (originalSize == 0 && !isArcStored(method)) return ArcDecodeResult::ok;
   CountedSource<In> counted{source};
   const ArcDecodeResult result = decodeCounted<How>(method, counted, sink, originalSize, decoders);
   // No data at all is an empty file, whatever the method says.

@@ -77,6 +77,10 @@ constexpr ArcMethod classifyArcMethod(std::uint8_t methodByte) {
   return ArcMethod::unknown;
 }
 
+// Methods 1 and 2 hold the file's bytes as they are: the data is the
+// file, whatever the original size says.
+constexpr bool isArcStored(ArcMethod method) { return method == ArcMethod::stored || method == ArcMethod::storedOld; }
+
 // The bytes a header with this method takes, marker included.
 constexpr std::size_t arcHeaderSize(ArcMethod method) {
   switch (method) {

@@ -114,7 +114,7 @@ class ArcStage {
   }
   void emitBytes(const std::uint8_t* bytes, std::size_t n) {
     if constexpr (Repeats) {
-      for (std::size_t i = 0; i < n; ++i) repeats_.emitByte(bytes[i]);
+      repeats_.emitBytes(bytes, n);
     } else {
       capped_.emitBytes(bytes, n);
     }
@@ -173,14 +173,6 @@ struct CountedSource {
     taken += count;
     source.skipBuffered(count);
   }
-};
-
-// The source with its buffered bytes hidden, so that the reference walk's
-// bytes come strictly one at a time.
-template <Source In>
-struct OneByteAtATime {
-  In& source;
-  bool nextByte(std::uint8_t& byte) { return source.nextByte(byte); }
 };
 
 }  // namespace zobrix::codec

@@ -95,6 +95,31 @@ void emitAll(Out& sink, const std::uint8_t* bytes, std::size_t count) {
   }
 }
 
+// A stored member is its bytes as they are: all that the source gives,
+// with what a BufferedSource holds handed on at once after each byte.
+template <Source In, Sink Out>
+Ending copyAll(In& source, Out& sink) {
+  for (;;) {
+    std::uint8_t byte = 0;
+    if (!source.nextByte(byte)) return Ending::ok;
+    sink.emitByte(byte);
+    if constexpr (BufferedSource<In>) {
+      std::size_t count = 0;
+      const std::uint8_t* held = source.buffered(count);
+      emitAll(sink, held, count);
+      source.skipBuffered(count);
+    }
+  }
+}
+
+// The source with its buffered bytes hidden, so that a reference walk's
+// bytes come strictly one at a time.
+template <Source In>
+struct OneByteAtATime {
+  In& source;
+  bool nextByte(std::uint8_t& byte) { return source.nextByte(byte); }
+};
+
 // A Source over bytes in memory.
 struct MemorySource {
   const std::uint8_t* next;

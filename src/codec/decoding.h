@@ -45,22 +45,6 @@ class Decoders {
   std::unique_ptr<CrlzhDecoder> crlzh_;
 };
 
-// A stored member is its bytes as they are: all that the source gives.
-template <Source In, Sink Out>
-Ending copyAll(In& source, Out& sink) {
-  for (;;) {
-    std::uint8_t byte = 0;
-    if (!source.nextByte(byte)) return Ending::ok;
-    sink.emitByte(byte);
-    if constexpr (BufferedSource<In>) {
-      std::size_t count = 0;
-      const std::uint8_t* held = source.buffered(count);
-      emitAll(sink, held, count);
-      source.skipBuffered(count);
-    }
-  }
-}
-
 // A squeezed member from its node count on: the tree, then the codes. A
 // count above what a tree holds is treeTooLarge before any node is read.
 template <Source In, Sink Out>

@@ -79,8 +79,8 @@ class SqueezeDecoder {
   // run through the reference walk.
   template <Source In, Sink Out>
   Ending runReference(In& source, Out& sink) {
-    ByteAtATime<In> unbuffered{source};
-    BitReader<BitOrder::lowFirst, ByteAtATime<In>> bits(unbuffered);
+    OneByteAtATime<In> unbuffered{source};
+    BitReader<BitOrder::lowFirst, OneByteAtATime<In>> bits(unbuffered);
     return expand<Walk::reference>(bits, sink);
   }
 
@@ -112,14 +112,6 @@ class SqueezeDecoder {
     int length() const { return packed & ((1 << kRunCountShift) - 1); }
   };
   static_assert(sizeof(RunEntry) == kRunBytes + 1);
-
-  // The source with its buffered bytes hidden, so that the reference
-  // walk's bits come strictly one byte at a time.
-  template <Source In>
-  struct ByteAtATime {
-    In& source;
-    bool nextByte(std::uint8_t& byte) { return source.nextByte(byte); }
-  };
 
   template <class Bits>
   struct BitWalk {

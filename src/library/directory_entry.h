@@ -4,11 +4,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+
+#include "codec/crc16.h"
+#include "platform/records.h"
 
 namespace zobrix {
 
 constexpr std::size_t kEntrySize = 32;
 constexpr std::size_t kEntriesPerRecord = 4;
+static_assert(kEntriesPerRecord * kEntrySize == kRecordSize);
 
 enum EntryStatus : std::uint8_t {
   kEntryActive = 0x00,
@@ -112,6 +117,16 @@ inline std::array<std::uint8_t, kEntrySize> encodeEntry(const DirectoryEntry& en
   bytes[kPadCount] = entry.padCount;
   for (std::size_t i = 0; i < entry.filler.size(); ++i) bytes[kFiller + i] = entry.filler[i];
   return bytes;
+}
+
+// The directory's CRC: CRC-16 of all its records, entry 0's own CRC field
+// taken as zero.
+inline std::uint16_t directoryCrc(std::span<const std::uint8_t> directory) {
+  using namespace entry_field;
+  static constexpr std::uint8_t kNoCrc[2] = {0, 0};
+  std::uint16_t crc = codec::crc16Update(0, directory.first(kCrc));
+  crc = codec::crc16Update(crc, kNoCrc);
+  return codec::crc16Update(crc, directory.subspan(kCrc + sizeof kNoCrc));
 }
 
 }  // namespace zobrix

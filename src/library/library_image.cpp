@@ -7,9 +7,6 @@
 namespace zobrix {
 namespace {
 
-constexpr std::uint8_t kBlank = 0x20;
-
-std::uint64_t recordsHolding(std::uint64_t bytes) { return (bytes + kImageRecordSize - 1) / kImageRecordSize; }
 
 std::uint64_t wholeRecordsOfSlots(std::uint64_t slots) {
   return (slots + kEntriesPerRecord - 1) / kEntriesPerRecord * kEntriesPerRecord;
@@ -24,8 +21,8 @@ struct PlannedMember {
 DirectoryEntry blankEntry(std::uint8_t status) {
   DirectoryEntry entry;
   entry.status = status;
-  entry.name.fill(kBlank);
-  entry.extension.fill(kBlank);
+  entry.name.fill(ascii::kSpace);
+  entry.extension.fill(ascii::kSpace);
   return entry;
 }
 
@@ -55,11 +52,11 @@ bool planMembers(std::span<const ImageMember> members, std::vector<PlannedMember
         plan.entry.extension = name.extension;
         plan.entry.filler = {};
         plan.records = recordsHolding(member.bytes.size());
-        plan.entry.padCount = static_cast<std::uint8_t>(plan.records * kImageRecordSize - member.bytes.size());
+        plan.entry.padCount = static_cast<std::uint8_t>(plan.records * kRecordSize - member.bytes.size());
         break;
       }
       case ImageMember::Kind::copied:
-        if (member.bytes.size() != std::uint64_t{member.entry.length} * kImageRecordSize) {
+        if (member.bytes.size() != std::uint64_t{member.entry.length} * kRecordSize) {
           image.refusal = ImageRefusal::recordsMismatch;
           image.member = i;
           return false;
@@ -124,18 +121,18 @@ LibraryImage buildLibraryImage(std::span<const ImageMember> members, const Image
   if (!planMembers(members, planned, image) || !planSize(planned, layout, image)) return image;
 
   std::vector<std::uint8_t>& bytes = image.bytes;
-  bytes.assign(static_cast<std::size_t>(image.records * kImageRecordSize), 0);
+  bytes.assign(static_cast<std::size_t>(image.records * kRecordSize), 0);
   const std::uint64_t directoryRecords = image.slots / kEntriesPerRecord;
   std::uint64_t next = directoryRecords;
   for (std::size_t i = 0; i < members.size(); ++i) {
     PlannedMember& plan = planned[i];
-    const auto at = bytes.begin() + static_cast<std::ptrdiff_t>(next * kImageRecordSize);
-    const std::size_t recordBytes = static_cast<std::size_t>(plan.records * kImageRecordSize);
+    // A pointer, not an iterator: an empty last member starts at the end.
+    std::uint8_t* const at = bytes.data() + next * kRecordSize;
+    const std::size_t recordBytes = static_cast<std::size_t>(plan.records * kRecordSize);
     std::copy(members[i].bytes.begin(), members[i].bytes.end(), at);
     if (members[i].kind == ImageMember::Kind::packed) {
-      std::fill(at + static_cast<std::ptrdiff_t>(members[i].bytes.size()),
-                at + static_cast<std::ptrdiff_t>(recordBytes), kImagePadding);
-      plan.entry.crc = codec::crc16(std::span<const std::uint8_t>(&*at, recordBytes));
+      std::fill(at + members[i].bytes.size(), at + recordBytes, kImagePadding);
+      plan.entry.crc = codec::crc16(std::span<const std::uint8_t>(at, recordBytes));
     }
     plan.entry.index = static_cast<std::uint16_t>(next);
     plan.entry.length = static_cast<std::uint16_t>(plan.records);
@@ -151,8 +148,8 @@ LibraryImage buildLibraryImage(std::span<const ImageMember> members, const Image
   own.changedDate = layout.libraryDates.changedDate;
   own.createdTime = layout.libraryDates.createdTime;
   own.changedTime = layout.libraryDates.changedTime;
-  putEntry(bytes, 0, own);  // its CRC field still zero, as the directory's CRC takes it
-  own.crc = codec::crc16(std::span<const std::uint8_t>(bytes.data(), directoryRecords * kImageRecordSize));
+  putEntry(bytes, 0, own);  // the directory's CRC covers the rest of entry 0
+  own.crc = directoryCrc(std::span<const std::uint8_t>(bytes.data(), directoryRecords * kRecordSize));
   putEntry(bytes, 0, own);
   return image;
 }

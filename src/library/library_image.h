@@ -36,17 +36,17 @@
 #include <vector>
 
 #include "library/directory_entry.h"
+#include "platform/ascii.h"
 #include "library/member_name.h"
 
 namespace zobrix {
 
-constexpr std::size_t kImageRecordSize = kEntriesPerRecord * kEntrySize;  // 128
 constexpr std::uint32_t kMaxLibraryRecords = 0xFFFF;                       // a record number is 16 bits
 // The readers count 4 slots a record in 16 bits, so the directory stops
 // short of 65,536 slots.
 constexpr std::uint32_t kMaxDirectoryRecords = 0xFFFF / kEntriesPerRecord;  // 16,383
 // What fills a member's last record: CP/M's end of text.
-constexpr std::uint8_t kImagePadding = 0x1A;
+constexpr std::uint8_t kImagePadding = ascii::kCtrlZ;
 
 struct EntryDates {
   std::uint16_t createdDate = 0;  // CP/M day number, day 1 = 1978-01-01; 0 = none

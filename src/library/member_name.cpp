@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
+#include "platform/ascii.h"
+
 namespace zobrix {
 namespace {
 
 constexpr std::size_t kNameLength = 8;
 constexpr std::size_t kExtensionLength = 3;
 constexpr char kDot = '.';
-constexpr std::uint8_t kBlank = 0x20;
-constexpr std::uint8_t kDelete = 0x7F;
 constexpr std::uint8_t kAttributeBit = 0x80;
 
 // What CP/M keeps out of file names: the blank and the delimiters and
@@ -18,12 +18,6 @@ constexpr std::uint8_t kAttributeBit = 0x80;
 // \, the separators of host and DOS paths, under which no member could be
 // written back to a file. The dot only ever parts name and extension.
 constexpr std::string_view kForbidden = " <>,;:=?*[]|_/\\";
-
-bool isControl(std::uint8_t byte) { return byte < kBlank || byte == kDelete; }
-
-std::uint8_t upper(std::uint8_t byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<std::uint8_t>(byte - ('a' - 'A')) : byte;
-}
 
 MemberName broken(NameRule rule, std::uint8_t byte = 0) {
   MemberName checked;
@@ -40,8 +34,8 @@ std::string hex(std::uint8_t byte) {
 
 template <std::size_t N>
 void fill(std::array<std::uint8_t, N>& field, std::string_view part) {
-  field.fill(kBlank);
-  for (std::size_t i = 0; i < part.size(); ++i) field[i] = upper(static_cast<std::uint8_t>(part[i]));
+  field.fill(ascii::kSpace);
+  for (std::size_t i = 0; i < part.size(); ++i) field[i] = ascii::upper(static_cast<std::uint8_t>(part[i]));
 }
 
 }  // namespace
@@ -51,7 +45,7 @@ MemberName memberName(std::string_view hostName) {
   const std::size_t dot = hostName.find(kDot);
   for (std::size_t i = 0; i < hostName.size(); ++i) {
     const auto byte = static_cast<std::uint8_t>(hostName[i]);
-    if (isControl(byte)) return broken(NameRule::controlByte, byte);
+    if (ascii::isUnprintable(byte)) return broken(NameRule::controlByte, byte);
     if ((byte & kAttributeBit) != 0) return broken(NameRule::highByte, byte);
     if (byte == kDot && i != dot) return broken(NameRule::secondDot, byte);
     if (kForbidden.find(static_cast<char>(byte)) != std::string_view::npos)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "codec/codec.h"
 #include "console/console.h"
 #include "library/directory_entry.h"
 #include "platform/ascii.h"
@@ -15,8 +16,9 @@
 namespace zobrix {
 
 struct OutputName {
-  // Far more than any host accepts for one name; a longer one is refused.
-  static constexpr std::size_t kCapacity = 4096;
+  // Far more than any host accepts for one name, and the most of a stored
+  // name either front end keeps; a longer one is refused.
+  static constexpr std::size_t kCapacity = codec::kNameBytesKept;
 
   std::array<char, 2> prefix{' ', ' '};  // "  " = the current drive, else "B:" ...
   std::array<std::uint8_t, kCapacity> name{};

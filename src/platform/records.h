@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace zobrix {
 
 constexpr std::size_t kRecordSize = 128;
+
+// How many records `bytes` bytes take, the last one perhaps in part.
+constexpr std::uint64_t recordsHolding(std::uint64_t bytes) { return (bytes + kRecordSize - 1) / kRecordSize; }
 
 }  // namespace zobrix

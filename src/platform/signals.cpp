@@ -38,6 +38,20 @@ bool atDefaultAction(int signal) {
          current.sa_handler == SIG_DFL;
 }
 
+void catchTerminating(void (*handler)(int), int flags, std::vector<std::pair<int, struct sigaction>>* previous) {
+  const sigset_t terminating = terminatingSet();
+  for (int signal : terminatingSignals()) {
+    if (!atDefaultAction(signal)) continue;
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_mask = terminating;
+    action.sa_flags = flags;
+    struct sigaction replaced {};
+    sigaction(signal, &action, &replaced);
+    if (previous != nullptr) previous->push_back({signal, replaced});
+  }
+}
+
 void raiseByDefault(int signal) {
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;

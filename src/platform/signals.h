@@ -6,6 +6,7 @@
 #pragma once
 
 #include <csignal>
+#include <utility>
 #include <vector>
 
 namespace zobrix::signals {
@@ -22,6 +23,13 @@ sigset_t terminatingSet();
 // (nohup, a shell's background job), or handled by a sanitizer's runtime,
 // which reports a fault in its own way.
 bool atDefaultAction(int signal);
+
+// Hands every terminating signal found at its default action to
+// `handler`, all of them blocked while it runs, so that one cleanup runs at
+// a time. `flags` are sigaction's; each action replaced is added to
+// `previous` when one is given.
+void catchTerminating(void (*handler)(int), int flags,
+                      std::vector<std::pair<int, struct sigaction>>* previous = nullptr);
 
 // Raises the signal with its default action back and the signal unblocked,
 // so that the default acts at once: a stop returns here once continued.

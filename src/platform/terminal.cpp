@@ -40,20 +40,13 @@ void onStop(int) {
 
 void onContinue(int) { applyKeyMode(); }
 
-// No SA_RESTART: a break interrupts the key wait. The mask holds back
-// other signals while the terminal is being given back.
-void install(int signal, void (*handler)(int), const sigset_t& mask) {
+// No SA_RESTART: a break interrupts the key wait.
+void install(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
-  action.sa_mask = mask;
+  sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
   sigaction(signal, &action, nullptr);
-}
-
-void install(int signal, void (*handler)(int)) {
-  sigset_t none;
-  sigemptyset(&none);
-  install(signal, handler, none);
 }
 
 void onTerminate() {
@@ -68,11 +61,10 @@ void enterKeyMode() {
   // A failed write to an output file is an error the program reports, not
   // its death; a console whose reader has gone is noticed by its write.
   install(SIGPIPE, SIG_IGN);
-  const sigset_t terminating = signals::terminatingSet();
-  for (int signal : signals::terminatingSignals()) {
-    if (signal == SIGINT || signal == SIGPIPE || !signals::atDefaultAction(signal)) continue;
-    install(signal, onFatalSignal, terminating);
-  }
+  // No SA_RESTART, as above; the others held back while the terminal is
+  // given back. SIGINT and SIGPIPE, taken just now, are no longer at their
+  // default action, so they are left as they are.
+  signals::catchTerminating(onFatalSignal, 0);
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedSettings) != 0) return;
   keySettings = savedSettings;
   keySettings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);

@@ -447,8 +447,15 @@ TEST(CliArc, DosDatesAreLocalTime) {
   ArcHeaderFields bad = fields;
   bad.nameField = arcNameField("NODATE.TXT");
   bad.date = dosDate(1991, 13, 11);
+  ArcHeaderFields notLeap = fields;  // 29 February of a year that has none
+  notLeap.nameField = arcNameField("NOTLEAP.TXT");
+  notLeap.date = dosDate(1981, 2, 29);
+  ArcHeaderFields leap = fields;
+  leap.nameField = arcNameField("LEAP.TXT");
+  leap.date = dosDate(1984, 2, 29);
   TempDir dir;
-  dir.write(kArchive, ArcWriter().header(fields, kOne).header(bad, kOne).end().build());
+  dir.write(kArchive,
+            ArcWriter().header(fields, kOne).header(bad, kOne).header(notLeap, kOne).header(leap, kOne).end().build());
   const std::vector<std::pair<std::string, std::string>> newYork = {{"TZ", "America/New_York"}};
   RunResult run = zobrix({"-x", kArchive}, dir, newYork);
   ASSERT_EQ(run.exitStatus, 0) << run;
@@ -462,6 +469,9 @@ TEST(CliArc, DosDatesAreLocalTime) {
   EXPECT_EQ(members[0]["modified_epoch"], 681940948);
   EXPECT_TRUE(members[1]["modified"].is_null());
   EXPECT_TRUE(members[1]["modified_epoch"].is_null());
+  EXPECT_TRUE(members[2]["modified"].is_null()) << members[2];
+  EXPECT_TRUE(members[2]["modified_epoch"].is_null());
+  EXPECT_EQ(members[3]["modified"], "1984-02-29T16:02:28");
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -251,6 +252,17 @@ TEST(CliConventions, AStandaloneFileGivesItsOwnTimeToWhatItDecodesTo) {
   struct stat status {};
   ASSERT_EQ(stat(dir.file("NOTES.TXT").c_str(), &status), 0);
   EXPECT_EQ(status.st_mtime, 500000000);
+
+  // Its records and pad, in the text as in JSON: bytes = records * 128 - pad.
+  const Json member = Json::parse(text(zobrix({"-l", "-v", "--json", "NOTES.TQT"}, dir)))["members"][0];
+  const std::uint64_t bytes = member["bytes"], records = member["records"], pad = member["pad"];
+  EXPECT_EQ(records * 128 - pad, bytes) << member;
+  const std::string listing = text(zobrix({"-l", "-v", "NOTES.TQT"}, dir));
+  std::istringstream row(listing.substr(listing.find('\n') + 1));  // the line after the header row
+  std::uint64_t slot = 0, index = 0, shownRecords = 0, shownPad = 0;
+  row >> slot >> index >> shownRecords >> shownPad;
+  EXPECT_EQ(shownRecords, records);
+  EXPECT_EQ(shownPad, pad);
 }
 
 }  // namespace

@@ -91,6 +91,32 @@ TEST(CliReading, EntriesSharingRecordsAreReadOnceByList) {
   EXPECT_EQ(occurrences(list.out, "\"crc\": \"bad\""), 1u);
 }
 
+// Two entries on one record with different pad counts end their stored
+// bytes in different places: each is read for itself, whichever comes first.
+TEST(CliReading, EntriesSharingRecordsButNotTheirPadCountAreReadApart) {
+  for (bool shortFirst : {false, true}) {
+    TempDir dir;
+    LbrWriter writer;
+    writer.directoryRecords(1);
+    const std::uint16_t index = writer.appendRecords(numberedLines(10));
+    for (std::uint8_t pad : shortFirst ? std::vector<std::uint8_t>{100, 0} : std::vector<std::uint8_t>{0, 100}) {
+      LbrEntry entry = LbrEntry::named(pad == 0 ? "WHOLE.TXT" : "SHORT.TXT", index, 1);
+      entry.rest[10] = pad;
+      writer.entry(entry);
+    }
+    const std::string path = dir.write("PADS.LBR", writer.build());
+    Counted list = run({"-l", "-v", "--json", path});
+    EXPECT_EQ(list.status, 0) << list.err;
+    const std::size_t whole = list.out.find("\"WHOLE.TXT\"");
+    const std::size_t cut = list.out.find("\"SHORT.TXT\"");
+    ASSERT_NE(whole, std::string::npos) << list.out;
+    ASSERT_NE(cut, std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("\"decoded_bytes\": 128", whole), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("\"decoded_bytes\": 28", cut), std::string::npos) << list.out;
+    EXPECT_EQ(occurrences(list.out, "\"decoded_bytes\": 128"), 1u) << "shortFirst " << shortFirst << list.out;
+  }
+}
+
 TEST(CliReading, PrintGivesEveryEntrysBytes) {
   TempDir dir;
   SharedLibrary library(dir);
