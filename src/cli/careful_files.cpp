@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "cli/interrupt_cleanup.h"
+#include "platform/interrupt_cleanup.h"
 
 namespace zobrix::cli {
 

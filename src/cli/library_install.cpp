@@ -10,14 +10,14 @@
 #include <random>
 #include <vector>
 
-#include "cli/archive.h"
-#include "cli/byte_output.h"
+#include "cli/archive/archive.h"
+#include "cli/archive/byte_output.h"
 #include "cli/careful_files.h"
-#include "cli/extent_reader.h"
-#include "cli/file_names.h"
-#include "cli/interrupt_cleanup.h"
-#include "cli/member_reading.h"
-#include "cli/member_report.h"
+#include "cli/archive/extent_reader.h"
+#include "cli/report/file_names.h"
+#include "platform/interrupt_cleanup.h"
+#include "cli/archive/member_reading.h"
+#include "cli/report/member_report.h"
 
 namespace zobrix::cli {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/file_handle.h"
-#include "library/library_image.h"
+#include "platform/file_handle.h"
+#include "lbr/library_image.h"
 
 namespace zobrix::cli {
 

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <ostream>
 
-#include "cli/archive.h"
-#include "cli/file_names.h"
+#include "cli/archive/archive.h"
+#include "cli/archive/find_libraries.h"
+#include "cli/report/file_names.h"
 #include "cli/library_update.h"
 #include "cli/script_run.h"
 

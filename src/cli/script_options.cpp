@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "library/library_image.h"
+#include "lbr/library_image.h"
 
 #ifndef ZOBRIX_VERSION
 #define ZOBRIX_VERSION "0"

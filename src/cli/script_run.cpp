@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <ostream>
 
-#include "cli/file_names.h"
+#include "cli/report/file_names.h"
 
 namespace zobrix::cli {
 

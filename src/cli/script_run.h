@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/archive.h"
-#include "cli/member_reading.h"
+#include "cli/archive/archive.h"
+#include "cli/archive/member_reading.h"
 #include "cli/script_options.h"
 #include "platform/exit_status.h"
 

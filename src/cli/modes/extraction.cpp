@@ -1,0 +1,233 @@
+// -x: every selected member into DIR, each through a temporary file of its
+// own that becomes the member's file only once the member has ended
+// cleanly. DIR is opened once, and every name is taken relative to it, so
+// no stored name, symbolic link or "..", nor a change of the working
+// directory, can make a file appear anywhere else.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+#include <random>
+#include <set>
+
+#include "cli/careful_files.h"
+#include "lbr/entry_dates.h"
+#include "platform/interrupt_cleanup.h"
+#include "cli/report/file_names.h"
+#include "cli/report/member_report.h"
+#include "cli/script_run.h"
+#include "cli/report/text_columns.h"
+
+namespace zobrix::cli {
+
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // less the umask
+constexpr mode_t kNewDirectoryMode = 0777;
+
+// DIR and its parents, as mkdir -p makes them.
+int makeDirectories(const std::string& path) {
+  for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+    std::string prefix = path.substr(0, at);
+    if (!prefix.empty() && mkdir(prefix.c_str(), kNewDirectoryMode) != 0 && errno != EEXIST) return errno;
+    if (at == std::string::npos) return 0;
+  }
+}
+
+// What stands at a name in DIR before anything is written there.
+enum class AtName : std::uint8_t { nothing, file, directory, theLibrary };
+
+// "NOTES.TXT" -> "NOTES_1.TXT"; "README" -> "README_1".
+std::string numbered(const std::string& name, unsigned n) {
+  std::size_t dot = name.rfind('.');
+  std::string suffix = "_" + std::to_string(n);
+  return dot == std::string::npos || dot == 0 ? name + suffix : name.substr(0, dot) + suffix + name.substr(dot);
+}
+
+class Extractor {
+ public:
+  Extractor(ScriptRun& run, int directory) : run_(run), directory_(directory), random_(std::random_device{}()) {}
+
+  void extract(const MemberView& view) {
+    const ArchiveMember& member = view.member;
+    const ScriptOptions& options = run_.options;
+    subject_ = shownName(member.name, member.slot);
+    if (!options.asStored && view.header.nameTooLong) {
+      refuse("not extracted: its stored name is longer than " + std::to_string(codec::kNameBytesKept) + " bytes");
+      return;
+    }
+    TargetName target = targetName(decodedName(view, options.asStored), options.lowerCase);
+    if (target.name.empty()) {
+      refuse("not extracted: " + std::string(target.refusal));
+      return;
+    }
+    // A name this run has written already is never replaced: the later
+    // member gets a name of its own beside it.
+    std::string name = target.name;
+    bool clash = written_.count(name) > 0;
+    if (clash) name = freeNumbered(name);
+    AtName at = atName(name);
+    if (!usable(at, name)) return;
+
+    const Reading reading = options.asStored ? Reading::asStored : Reading::decoded;
+    const bool text = run_.convertsText(view, reading);
+    TemporaryFile temporary = createTemporary(name);
+    if (temporary.fd < 0) return;
+    FileWriter file(temporary.fd);
+    TextFilter filter(file);
+    PieceWriter& writer = text ? static_cast<PieceWriter&>(filter) : file;
+    MemberCheck check = run_.reading.check(view, reading, &writer);
+    run_.noteWarning(view, check);
+    setTimes(temporary.fd, member);
+    int writeError = file.error();
+    if (close(temporary.fd) != 0 && writeError == 0) writeError = errno;
+
+    bool good = isGood(check.result) && writeError == 0;
+    if (!good) report(check, writeError, name);
+    if ((good || options.keepFailed) && place(temporary.name, name, at == AtName::file)) {
+      written_.insert(name);
+      if (good) ++counts_.written;
+      std::string shown = padded(shownText(name), 14) + " " + rightAligned(std::to_string(file.written()), 9) +
+                          "  " + writtenMethodName(view, options.asStored);
+      if (text) shown += "  as text";
+      if (!good) shown += "  partial";
+      if (clash) shown += "  (" + shownText(target.name) + " was written before)";
+      run_.line(shown);
+      if (clash)
+        run_.note(subject_, shownText(target.name) + " was written by an earlier member of this run; written as " +
+                                shownText(name));
+      return;
+    }
+    removeTemporary(directory_, temporary.name);
+  }
+
+  // "N members: W written, S skipped, F failed".
+  std::string summary() const {
+    std::size_t total = counts_.written + counts_.skipped + counts_.failed;
+    return std::to_string(total) + (total == 1 ? " member: " : " members: ") + std::to_string(counts_.written) +
+           " written, " + std::to_string(counts_.skipped) + " skipped, " + std::to_string(counts_.failed) + " failed";
+  }
+
+ private:
+  struct Counts {
+    std::size_t written = 0;
+    std::size_t skipped = 0;  // -s: a file was there
+    std::size_t failed = 0;
+  };
+
+  void refuse(const std::string& text) {
+    run_.fail(subject_, text);
+    ++counts_.failed;
+  }
+
+  AtName atName(const std::string& name) const {
+    struct stat status {};
+    if (fstatat(directory_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return AtName::nothing;
+    if (run_.archive.file().identity.is(status)) return AtName::theLibrary;
+    return S_ISDIR(status.st_mode) ? AtName::directory : AtName::file;
+  }
+
+  // The first NAME_n this run has not written and nothing in DIR holds.
+  std::string freeNumbered(const std::string& name) const {
+    for (unsigned n = 1;; ++n) {
+      std::string candidate = numbered(name, n);
+      if (written_.count(candidate) == 0 && atName(candidate) == AtName::nothing) return candidate;
+    }
+  }
+
+  // Refuses what must not be replaced: the library itself (even with -f,
+  // even through another hard link), a directory, and without -f any file
+  // that was there before the run (-s passes it over without failing).
+  bool usable(AtName at, const std::string& name) {
+    std::string shown = shownText(name);
+    switch (at) {
+      case AtName::nothing: return true;
+      case AtName::theLibrary: refuse(shown + " is the library itself; not replaced"); return false;
+      case AtName::directory: refuse(shown + " is a directory; not replaced"); return false;
+      case AtName::file:
+        if (run_.options.force) return true;
+        if (run_.options.skipExisting) {
+          ++counts_.skipped;
+          return false;
+        }
+        refuse(shown + " exists; not replaced (-f replaces it, -s skips it)");
+        return false;
+    }
+    return false;
+  }
+
+  // A new file of our own in DIR, armed for removal on a signal.
+  TemporaryFile createTemporary(const std::string& target) {
+    TemporaryFile temporary = cli::createTemporary(directory_, kNewFileMode, random_);
+    if (temporary.fd < 0)
+      refuse("cannot create a file for " + shownText(target) + " in " + shownText(run_.options.directory) + ": " +
+             std::strerror(errno));
+    return temporary;
+  }
+
+  // The member's recorded date, read as local time; a standalone file's own time.
+  void setTimes(int fd, const ArchiveMember& member) {
+    std::optional<std::time_t> when;
+    const std::optional<EntryDate> date = shownDate(run_, member);
+    if (date) {
+      when = localTime(*date);
+    } else if (member.fileTime) {
+      when = static_cast<std::time_t>(*member.fileTime);
+    }
+    if (!when) return;  // nothing recorded: the time of writing stands
+    timespec times[2] = {{*when, 0}, {*when, 0}};
+    futimens(fd, times);
+  }
+
+  // The temporary file becomes the member's file: over a file only where
+  // one was there before the run and -f allows it, never over one that
+  // appeared while the member was decoded.
+  bool place(const std::string& temporary, const std::string& target, bool replacing) {
+    if (placeTemporary(directory_, temporary, target, replacing)) return true;
+    std::string why = errno == EEXIST ? "exists; not replaced (-f replaces it, -s skips it)" : std::strerror(errno);
+    run_.fail(subject_, shownText(target) + ": " + why);
+    return false;
+  }
+
+  void report(const MemberCheck& check, int writeError, const std::string& target) {
+    ++counts_.failed;
+    std::string what = writeError != 0 ? shownText(target) + " cannot be written: " + std::strerror(writeError)
+                                       : std::string(resultName(check.result)) + ": " + check.detail;
+    run_.fail(subject_, what + (run_.options.keepFailed ? "; what was decoded is kept"
+                                                          : "; no file written (-k keeps what was decoded)"));
+  }
+
+  ScriptRun& run_;
+  int directory_;
+  std::mt19937 random_;
+  std::string subject_;            // the member, as messages name it
+  std::set<std::string> written_;  // names this run has given files
+  Counts counts_;
+};
+
+}  // namespace
+
+void extractMembers(ScriptRun& run) {
+  const std::string& path = run.options.directory;
+  if (int error = makeDirectories(path); error != 0) {
+    run.failLibrary(shownText(path) + ": " + std::strerror(error));
+    return;
+  }
+  FileHandle directory(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.get() < 0) {
+    run.failLibrary(shownText(path) + ": " + std::strerror(errno));
+    return;
+  }
+  if (directoryVerdict(run.archive) == CrcVerdict::bad)
+    run.failLibrary("directory CRC does not match: names, places or dates may be wrong");
+  InterruptCleanup cleanup;
+  Extractor extractor(run, directory.get());
+  run.forEachSelected([&](const MemberView& view) { extractor.extract(view); });
+  run.line(extractor.summary());
+}
+
+}  // namespace zobrix::cli
