@@ -49,6 +49,7 @@ void PosixConsole::writeTranslated(const std::uint8_t* data, std::size_t count) 
   writeAll(reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
 }
 
+// The console's loops are its own, not platform/io.h's: they notice a break.
 // A break noticed between two writes may end the operation here; what is
 // not yet written is then dropped. A reader that has gone (a closed pipe)
 // ends the program as it ends any filter.

@@ -14,6 +14,7 @@
 
 #include "platform/ascii.h"
 #include "platform/host_names.h"
+#include "platform/io.h"
 
 namespace zobrix {
 
@@ -124,15 +125,10 @@ OpenResult PosixFiles::open(Fcb& fcb) {
 BlockRead PosixFiles::randomBlockRead(Fcb& fcb, std::uint8_t* transfer, std::uint16_t records) {
   startSlowService();
   std::size_t wanted = std::size_t{records} * kRecordSize;
-  off_t offset = static_cast<off_t>(fcb.randomRecord) * static_cast<off_t>(kRecordSize);
-  std::size_t got = 0;
-  while (got < wanted) {
-    ssize_t done = ::pread(fcb.handle, transfer + got, wanted - got, offset + static_cast<off_t>(got));
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) return BlockRead{kReadNoRoom, 0, 0};
-    if (done == 0) break;
-    got += static_cast<std::size_t>(done);
-  }
+  const std::uint64_t offset = std::uint64_t{fcb.randomRecord} * kRecordSize;
+  const io::Transfer done = io::readAllAt(fcb.handle, transfer, wanted, offset);
+  if (done.error != 0) return BlockRead{kReadNoRoom, 0, 0};
+  const std::size_t got = done.bytes;
   BlockRead read;
   read.bytes = got;
   read.records = static_cast<std::uint16_t>((got + kRecordSize - 1) / kRecordSize);
@@ -179,6 +175,7 @@ std::optional<Handle> PosixFiles::create(std::uint8_t drive, std::string_view na
   return fd;
 }
 
+// A loop of its own, not io::writeAll: it notices a break between writes.
 // A full disk (ENOSPC) and a file at its size limit (EFBIG: SIGXFSZ is
 // ignored) are the short write DOS gives for a full disk; every other
 // error, a reader gone from a FIFO (EPIPE: SIGPIPE is ignored) among them,

@@ -13,6 +13,7 @@
 #include "cli/archive/arc_archive.h"
 #include "cli/archive/lbr_archive.h"
 #include "cli/archive/standalone_archive.h"
+#include "platform/io.h"
 
 namespace zobrix::cli {
 
@@ -31,27 +32,22 @@ bool readStandardInput(ArchiveFile& file, std::string& failure) {
   file.handle = FileHandle(fd);
   std::uint8_t piece[64 * 1024];
   for (;;) {
-    ssize_t got = read(STDIN_FILENO, piece, sizeof piece);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      failure = std::string("-: ") + std::strerror(errno);
+    const io::Transfer got = io::readAll(STDIN_FILENO, piece, sizeof piece);
+    if (got.error != 0) {
+      failure = std::string("-: ") + std::strerror(got.error);
       return false;
     }
-    if (got == 0) return true;
-    file.size += static_cast<std::uint64_t>(got);
+    file.size += got.bytes;
     if (file.size > kStandardInputLimit) {
       failure = "-: more than " + std::to_string(kStandardInputLimit >> 20) + " MiB on standard input";
       return false;
     }
-    for (ssize_t done = 0; done < got;) {
-      ssize_t put = write(fd, piece + done, static_cast<std::size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        failure = std::string("-: ") + std::strerror(put < 0 ? errno : EIO);
-        return false;
-      }
-      done += put;
+    const io::Transfer put = io::writeAll(fd, piece, got.bytes);
+    if (put.error != 0) {
+      failure = std::string("-: ") + std::strerror(put.error);
+      return false;
     }
+    if (got.bytes < sizeof piece) return true;  // the end of the input
   }
 }
 

@@ -1,12 +1,12 @@
 #include "cli/archive/byte_output.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <ostream>
 
 #include "platform/ascii.h"
+#include "platform/io.h"
 
 namespace zobrix::cli {
 
@@ -86,16 +86,10 @@ void TextJudge::write(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void FileWriter::write(const std::uint8_t* bytes, std::size_t count) {
-  while (count > 0 && error_ == 0) {
-    ssize_t done = ::write(fd_, bytes, count);
-    if (done < 0) {
-      if (errno != EINTR) error_ = errno;
-      continue;
-    }
-    written_ += static_cast<std::uint64_t>(done);
-    bytes += done;
-    count -= static_cast<std::size_t>(done);
-  }
+  if (error_ != 0) return;
+  const io::Transfer put = io::writeAll(fd_, bytes, count);
+  written_ += put.bytes;
+  error_ = put.error;
 }
 
 void StreamWriter::check() {

@@ -6,19 +6,14 @@
 #include <cerrno>
 
 #include "codec/crc16.h"
+#include "platform/io.h"
 
 namespace zobrix::cli {
 
 bool readExactly(int fd, std::uint8_t* bytes, std::size_t count, std::uint64_t offset) {
-  while (count > 0) {
-    ssize_t got = pread(fd, bytes, count, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    bytes += got;
-    count -= static_cast<std::size_t>(got);
-    offset += static_cast<std::uint64_t>(got);
-  }
-  return true;
+  const io::Transfer got = io::readAllAt(fd, bytes, count, offset);
+  if (got.error != 0) errno = got.error;
+  return got.whole(count);
 }
 
 ExtentReader::ExtentReader(int fd, std::uint64_t offset, std::uint64_t length, std::uint64_t fileSize,
@@ -49,19 +44,15 @@ bool ExtentReader::refill() {
   if (!piece_) piece_.reset(new std::uint8_t[pieceSize_]);
   std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, std::min(nextRead_, pieceSize_)));
   nextRead_ = std::min(nextRead_ * 2, kPieceSize);
-  ssize_t got;
-  do {
-    got = pread(fd_, piece_.get(), want, static_cast<off_t>(offset_ + position_));
-  } while (got < 0 && errno == EINTR);
-  if (got <= 0) {
-    // The file shrank under us, or the disk failed: what is missing stays missing.
-    readError_ = got < 0 ? errno : EIO;
-    return false;
-  }
-  position_ += static_cast<std::uint64_t>(got);
-  bytesRead_ += static_cast<std::uint64_t>(got);
-  hold(piece_.get(), static_cast<std::size_t>(got));
-  if (summing_ == ExtentCrc::kept) crc_ = codec::crc16Update(crc_, {piece_.get(), static_cast<std::size_t>(got)});
+  const io::Transfer got = io::readAllAt(fd_, piece_.get(), want, offset_ + position_);
+  // The file shrank under us, or the disk failed: what is missing stays
+  // missing. What came before a failure is still handed out.
+  if (got.error != 0 || got.bytes == 0) readError_ = got.error != 0 ? got.error : EIO;
+  if (got.bytes == 0) return false;
+  position_ += got.bytes;
+  bytesRead_ += got.bytes;
+  hold(piece_.get(), got.bytes);
+  if (summing_ == ExtentCrc::kept) crc_ = codec::crc16Update(crc_, {piece_.get(), got.bytes});
   return true;
 }
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/io.h"
+
 namespace zobrix::cli {
 
 namespace {
@@ -44,18 +46,10 @@ bool SpillBuffer::spill(const std::uint8_t* bytes, std::size_t count) {
       return false;
     }
   }
-  while (count > 0) {
-    ssize_t put = pwrite(file_.get(), bytes, count, static_cast<off_t>(fileSize_));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      error_ = put < 0 ? errno : EIO;
-      return false;
-    }
-    fileSize_ += static_cast<std::uint64_t>(put);
-    bytes += put;
-    count -= static_cast<std::size_t>(put);
-  }
-  return true;
+  const io::Transfer put = io::writeAllAt(file_.get(), bytes, count, fileSize_);
+  fileSize_ += put.bytes;
+  error_ = put.error;
+  return put.error == 0;
 }
 
 SpillBuffer::Reader::Reader(const SpillBuffer& buffer) : buffer_(buffer) {}
@@ -71,13 +65,10 @@ bool SpillBuffer::Reader::refill() {
   if (fileRead_ >= buffer_.fileSize_) return false;
   piece_.resize(kPieceSize);
   std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceSize, buffer_.fileSize_ - fileRead_));
-  ssize_t got;
-  do {
-    got = pread(buffer_.file_.get(), piece_.data(), want, static_cast<off_t>(fileRead_));
-  } while (got < 0 && errno == EINTR);
-  if (got <= 0) return false;
-  fileRead_ += static_cast<std::uint64_t>(got);
-  hold(piece_.data(), static_cast<std::size_t>(got));
+  const io::Transfer got = io::readAllAt(buffer_.file_.get(), piece_.data(), want, fileRead_);
+  if (got.bytes == 0) return false;
+  fileRead_ += got.bytes;
+  hold(piece_.data(), got.bytes);
   return true;
 }
 
