@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "lbr/library_image.h"
+#include "platform/program_name.h"
 
 #ifndef ZOBRIX_VERSION
 #define ZOBRIX_VERSION "0"
@@ -14,59 +16,62 @@ namespace zobrix::cli {
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: zobrix LIBRARY                 walk through the library, one member at a time\n"
-    "       zobrix -D LIBRARY              the same walk; E, V and P decode every method\n"
-    "       zobrix -l [-v] [--json] [-n] [-c] ARCHIVE [MEMBER...]   list\n"
-    "       zobrix -t [-q] [--json] ARCHIVE [MEMBER...]             test\n"
-    "       zobrix -x [-d DIR] [-f|-s] [-k] [-L] [-n] [-a] [-c] [-q] ARCHIVE [MEMBER...]\n"
-    "                                                               extract\n"
-    "       zobrix -p [-n] [-a] [-q] ARCHIVE [MEMBER...]   decoded bytes to standard output\n"
-    "       zobrix -u [-z METHOD] [--slots N] [-q] LIBRARY FILE...  add files, or make the library\n"
-    "       zobrix --delete [-q] LIBRARY MEMBER...                   take members out\n"
-    "       zobrix -- LIBRARY              the walk, for a library whose name begins with -\n"
-    "\n"
-    "Modes (exactly one):\n"
-    "  -l, --list      list the members: name, size, method, decoded name, date\n"
-    "  -t, --test      test the directory's and each member's CRC and decode every member\n"
-    "  -x, --extract   extract the members, decoded, into DIR\n"
-    "  -p, --pipe      write the members' decoded bytes to standard output\n"
-    "  -D, --decode    run the interactive walk, decoding crunched and CrLZH members\n"
-    "  -u, --update    make LIBRARY, or add each FILE to it (as NAME.EXT=FILE under\n"
-    "                  that name), replacing members of the same name\n"
-    "  --delete        take the members the patterns select out of LIBRARY\n"
-    "Options:\n"
-    "  -v, --verbose   (-l) also slot, first record, records, pad, CRC, decoded size,\n"
-    "                  ratio and comment; with --json, those fields and any fault\n"
-    "  --json          (-l, -t) one JSON document\n"
-    "  -n, --no-decode (-l, -x, -p) no decoding: members as stored, under their\n"
-    "                  directory names (-l still names each member's method; an\n"
-    "                  ARC archive's own packing is still undone)\n"
-    "  -a, --text      (-x, -p) members that are text: end at the first 0x1A, CR LF\n"
-    "                  becomes LF, bit 7 cleared; -aa: every member\n"
-    "  -c, --creation-dates  (-l, -x) creation dates instead of last-change dates\n"
-    "  -d DIR, --directory=DIR  (-x) extract into DIR (default: the current directory)\n"
-    "  -f, --force     (-x) replace files that existed before the run\n"
-    "  -s, --skip-existing  (-x) leave existing files alone, without failing the run\n"
-    "  -k, --keep      (-x) keep what a failing member gave instead of removing it\n"
-    "  -L, --lower-case  (-x) lower-case file names\n"
-    "  -q, --quiet     (-t, -x, -p, -u, --delete) print nothing but errors\n"
-    "  -z METHOD, --compress=METHOD  (-u) squeeze, crunch or crlzh each file, where\n"
-    "                  that makes it smaller\n"
-    "  --slots N       (-u, --delete) a directory of N slots, room to grow\n"
-    "  -h, --help      this text;  --version  the version\n"
-    "Options may stand anywhere after the first one, up to --; short options may\n"
-    "be grouped (-xf). A member whose name begins with - goes after --.\n"
-    "ARCHIVE is an LBR library, a standalone squeezed, crunched or CrLZH file, or an\n"
-    "ARC or ARK archive (whose members may be such files in turn, decoded once\n"
-    "more), told by its content. It is a path, or - for standard input; NAME\n"
-    "without an extension also finds NAME.LBR in any case, and an ARCHIVE holding\n"
-    "* or ? that names no file selects every file it matches.\n"
-    "MEMBER is a pattern (*, ?, [...]), case-insensitive, matched against the\n"
-    "directory name and the decoded name. No MEMBER: every member.\n"
-    "Exit status: 0 all good; 1 a member failed, was skipped or a pattern matched\n"
-    "nothing; 2 usage error, or the archive cannot be opened or is not one.\n"
-    "The walk keeps its own status: 1 when the library is not found.\n";
+// The usage, its program name from the one constant.
+std::string makeUsage() {
+  const std::string name(kProgram);
+  return "Usage: " + name + " LIBRARY                 walk through the library, one member at a time\n"
+         "       " + name + " -D LIBRARY              the same walk; E, V and P decode every method\n"
+         "       " + name + " -l [-v] [--json] [-n] [-c] ARCHIVE [MEMBER...]   list\n"
+         "       " + name + " -t [-q] [--json] ARCHIVE [MEMBER...]             test\n"
+         "       " + name + " -x [-d DIR] [-f|-s] [-k] [-L] [-n] [-a] [-c] [-q] ARCHIVE [MEMBER...]\n"
+         "                                                               extract\n"
+         "       " + name + " -p [-n] [-a] [-q] ARCHIVE [MEMBER...]   decoded bytes to standard output\n"
+         "       " + name + " -u [-z METHOD] [--slots N] [-q] LIBRARY FILE...  add files, or make the library\n"
+         "       " + name + " --delete [-q] LIBRARY MEMBER...                   take members out\n"
+         "       " + name + " -- LIBRARY              the walk, for a library whose name begins with -\n"
+         "\n"
+         "Modes (exactly one):\n"
+         "  -l, --list      list the members: name, size, method, decoded name, date\n"
+         "  -t, --test      test the directory's and each member's CRC and decode every member\n"
+         "  -x, --extract   extract the members, decoded, into DIR\n"
+         "  -p, --pipe      write the members' decoded bytes to standard output\n"
+         "  -D, --decode    run the interactive walk, decoding crunched and CrLZH members\n"
+         "  -u, --update    make LIBRARY, or add each FILE to it (as NAME.EXT=FILE under\n"
+         "                  that name), replacing members of the same name\n"
+         "  --delete        take the members the patterns select out of LIBRARY\n"
+         "Options:\n"
+         "  -v, --verbose   (-l) also slot, first record, records, pad, CRC, decoded size,\n"
+         "                  ratio and comment; with --json, those fields and any fault\n"
+         "  --json          (-l, -t) one JSON document\n"
+         "  -n, --no-decode (-l, -x, -p) no decoding: members as stored, under their\n"
+         "                  directory names (-l still names each member's method; an\n"
+         "                  ARC archive's own packing is still undone)\n"
+         "  -a, --text      (-x, -p) members that are text: end at the first 0x1A, CR LF\n"
+         "                  becomes LF, bit 7 cleared; -aa: every member\n"
+         "  -c, --creation-dates  (-l, -x) creation dates instead of last-change dates\n"
+         "  -d DIR, --directory=DIR  (-x) extract into DIR (default: the current directory)\n"
+         "  -f, --force     (-x) replace files that existed before the run\n"
+         "  -s, --skip-existing  (-x) leave existing files alone, without failing the run\n"
+         "  -k, --keep      (-x) keep what a failing member gave instead of removing it\n"
+         "  -L, --lower-case  (-x) lower-case file names\n"
+         "  -q, --quiet     (-t, -x, -p, -u, --delete) print nothing but errors\n"
+         "  -z METHOD, --compress=METHOD  (-u) squeeze, crunch or crlzh each file, where\n"
+         "                  that makes it smaller\n"
+         "  --slots N       (-u, --delete) a directory of N slots, room to grow\n"
+         "  -h, --help      this text;  --version  the version\n"
+         "Options may stand anywhere after the first one, up to --; short options may\n"
+         "be grouped (-xf). A member whose name begins with - goes after --.\n"
+         "ARCHIVE is an LBR library, a standalone squeezed, crunched or CrLZH file, or an\n"
+         "ARC or ARK archive (whose members may be such files in turn, decoded once\n"
+         "more), told by its content. It is a path, or - for standard input; NAME\n"
+         "without an extension also finds NAME.LBR in any case, and an ARCHIVE holding\n"
+         "* or ? that names no file selects every file it matches.\n"
+         "MEMBER is a pattern (*, ?, [...]), case-insensitive, matched against the\n"
+         "directory name and the decoded name. No MEMBER: every member.\n"
+         "Exit status: 0 all good; 1 a member failed, was skipped or a pattern matched\n"
+         "nothing; 2 usage error, or the archive cannot be opened or is not one.\n"
+         "The walk keeps its own status: 1 when the library is not found.\n";
+}
 
 // Everything the command line takes, modes and options alike.
 enum class Option : std::uint8_t {
@@ -358,8 +363,11 @@ class Parser {
 
 ParsedCommand parseScriptCommand(const std::vector<std::string>& arguments) { return Parser(arguments).parse(); }
 
-std::string_view usageText() { return kUsage; }
+std::string_view usageText() {
+  static const std::string usage = makeUsage();
+  return usage;
+}
 
-std::string versionText() { return std::string("zobrix ") + ZOBRIX_VERSION; }
+std::string versionText() { return std::string(kProgram) + " " + ZOBRIX_VERSION; }
 
 }  // namespace zobrix::cli

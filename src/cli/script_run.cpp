@@ -3,7 +3,6 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <ostream>
 
 #include "cli/report/file_names.h"
@@ -35,41 +34,11 @@ bool namesAFile(const std::string& path) {
 ScriptRun::ScriptRun(const ScriptOptions& options, const Archive& archive, std::ostream& out, std::ostream& err)
     : options(options),
       archive(archive),
+      messages(out, err, options.quiet),
       out(out),
-      err(err),
       reading(archive),
       shownLibrary_(shownText(archive.file().path)),
       used_(options.members.size()) {}
-
-void ScriptRun::message(const std::string& member, const std::string& text) {
-  err << kProgram << ": " << shownLibrary_ << ": " << member << ": " << text << "\n";
-}
-
-void ScriptRun::fail(const std::string& member, const std::string& text) {
-  message(member, text);
-  failed_ = true;
-}
-
-void ScriptRun::note(const std::string& member, const std::string& text) {
-  if (!options.quiet) message(member, text);
-}
-
-void ScriptRun::failLibrary(const std::string& text) {
-  err << kProgram << ": " << shownLibrary_ << ": " << text << "\n";
-  failed_ = true;
-}
-
-void ScriptRun::line(const std::string& text) {
-  if (options.quiet) return;
-  errno = 0;
-  out << text << "\n";
-  checkOutput();
-}
-
-void ScriptRun::checkOutput(int error) {
-  if (out || outputError_ != 0) return;
-  outputError_ = error != 0 ? error : errno;
-}
 
 bool ScriptRun::convertsText(const MemberView& view, Reading reading) {
   switch (options.text) {
@@ -106,8 +75,8 @@ void ScriptRun::reportProblems() {
   for (const ArchiveProblem& problem : archive.problems()) {
     if (problem.fails) {
       failLibrary(problem.text);
-    } else if (!options.quiet) {
-      err << kProgram << ": " << shownLibrary_ << ": " << problem.text << "\n";
+    } else {
+      messages.note({shownLibrary_}, problem.text);
     }
   }
 }
@@ -118,9 +87,8 @@ void ScriptRun::reportUnmatched() {
     if (used_[i]) continue;
     const std::string& pattern = options.members[i];
     if (namesAFile(pattern)) {
-      err << kProgram << ": " << shownText(pattern) << " matches no member of " << shownLibrary_
-          << " (one library per command, or quote a wildcard)\n";
-      failed_ = true;
+      messages.fail({}, shownText(pattern) + " matches no member of " + shownLibrary_ +
+                            " (one library per command, or quote a wildcard)");
     } else {
       fail(shownText(pattern), "no member matches");
     }

@@ -1,7 +1,7 @@
 // One run of a script mode over one archive: its options, the members the
 // patterns select (each visited once, in the archive's order, with its
-// header read), where its lines and messages go, and whether anything
-// failed. Each mode is a function over a run, in a file of its own.
+// header read), and its messages, which name the archive. Each mode is a
+// function over a run, in a file of its own.
 #pragma once
 
 #include <iosfwd>
@@ -10,13 +10,12 @@
 
 #include "cli/archive/archive.h"
 #include "cli/archive/member_reading.h"
+#include "cli/report/messages.h"
 #include "cli/script_options.h"
 #include "platform/exit_status.h"
+#include "platform/program_name.h"
 
 namespace zobrix::cli {
-
-// The name every message of the command line begins with.
-constexpr const char* kProgram = "zobrix";
 
 constexpr int kExitGood = 0;
 constexpr int kExitFailed = 1;  // a member failed or was skipped, a pattern matched nothing
@@ -28,28 +27,24 @@ class ScriptRun {
 
   const ScriptOptions& options;
   const Archive& archive;
-  std::ostream& out;
-  std::ostream& err;
+  Messages messages;
+  std::ostream& out;  // standard output
   MemberReading reading;
 
   // "zobrix: LIBRARY: MEMBER: TEXT" on standard error; marks the run failed.
-  void fail(const std::string& member, const std::string& text);
+  void fail(const std::string& member, const std::string& text) { messages.fail({shownLibrary_, member}, text); }
   // The same, without failing the run; nothing under -q.
-  void note(const std::string& member, const std::string& text);
+  void note(const std::string& member, const std::string& text) { messages.note({shownLibrary_, member}, text); }
   // "zobrix: LIBRARY: TEXT", failing the run.
-  void failLibrary(const std::string& text);
+  void failLibrary(const std::string& text) { messages.fail({shownLibrary_}, text); }
   // A line of the mode's report on standard output; nothing under -q.
-  void line(const std::string& text);
-  // After writing to standard output: the first failure's reason is kept
-  // (later calls may change errno before the command reports it).
-  void checkOutput(int error = 0);
-  int outputError() const { return outputError_; }
+  void line(const std::string& text) { messages.line(text); }
 
   // Whether -a turns this member's bytes into text: under -a when they are
   // text, which takes a reading of them to see; under -aa always.
   bool convertsText(const MemberView& view, Reading reading);
 
-  int exitStatus() const { return failed_ ? kExitFailed : kExitGood; }
+  int exitStatus() const { return messages.failed() ? kExitFailed : kExitGood; }
   // The library as messages name it.
   const std::string& shownLibrary() const { return shownLibrary_; }
 
@@ -77,11 +72,8 @@ class ScriptRun {
   void notePlacement(const MemberView& view);
   void reportUnmatched();
   void reportProblems();
-  void message(const std::string& member, const std::string& text);
 
   std::string shownLibrary_;
-  bool failed_ = false;
-  int outputError_ = 0;  // errno of the first failed write to standard output
   std::vector<bool> used_;  // which patterns have matched a member
 };
 

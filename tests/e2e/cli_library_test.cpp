@@ -173,6 +173,25 @@ TEST(CliLibrary, StandardOutputThatCannotBeWrittenFailsTheRun) {
   }
 }
 
+// -u and --delete give the reason too, when their lines fill more than one
+// buffer of standard output before it fails.
+TEST(CliLibrary, UpdateAndDeleteGiveTheReasonOfAStandardOutputThatCannotBeWritten) {
+  TempDir dir;
+  LbrWriter many;
+  for (int i = 0; i < 400; ++i) many.member("M" + std::to_string(i) + ".TXT", toBytes("m"));
+  dir.write("MANY.LBR", many.build());
+  dir.write("new.txt", toBytes("new"));
+  for (const char* command : {"-u MANY.LBR new.txt", "--delete MANY.LBR M7.TXT"}) {
+    RunResult run = runProgram("/bin/sh", {"-c", std::string("\"$0\" ") + command + " > /dev/full", zobrixExe()}, {},
+                               dir.path());
+    EXPECT_EQ(run.exitStatus, 1) << command << run;
+    EXPECT_EQ(run.err, "zobrix: standard output: cannot be written: No space left on device\n") << command << run;
+  }
+  RunResult list = zobrix({"-l", "MANY.LBR", "M7.TXT", "NEW.TXT"}, dir);  // both changes were made all the same
+  EXPECT_EQ(list.exitStatus, 1) << list;
+  EXPECT_EQ(list.err, "zobrix: MANY.LBR: M7.TXT: no member matches\n");
+}
+
 TEST(CliLibrary, DoubleDashWalksALibraryWhoseNameBeginsWithADash) {
   TempDir dir;
   dir.write("-ODD.LBR", smallLibrary());

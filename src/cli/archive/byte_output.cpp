@@ -92,24 +92,16 @@ void FileWriter::write(const std::uint8_t* bytes, std::size_t count) {
   error_ = put.error;
 }
 
-void StreamWriter::check() {
-  if (out_) return;
-  failed_ = true;
-  error_ = errno;
-}
-
 void StreamWriter::write(const std::uint8_t* bytes, std::size_t count) {
   if (failed_) return;
-  errno = 0;
   out_.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
-  check();
+  failed_ = !out_;
 }
 
 void StreamWriter::finish() {
   if (failed_) return;
-  errno = 0;
   out_.flush();
-  check();
+  failed_ = !out_;
 }
 
 }  // namespace zobrix::cli

@@ -94,14 +94,10 @@ class StreamWriter final : public PieceWriter {
   void write(const std::uint8_t* bytes, std::size_t count) override;
   void finish() override;
   bool failed() const { return failed_; }
-  int error() const { return error_; }  // errno when the stream failed, where it said
 
  private:
-  void check();
-
   std::ostream& out_;
   bool failed_ = false;
-  int error_ = 0;
 };
 
 class DiscardWriter final : public PieceWriter {

@@ -16,10 +16,7 @@ void printMembers(ScriptRun& run) {
     PieceWriter& writer = run.convertsText(view, reading) ? static_cast<PieceWriter&>(text) : stream;
     MemberCheck check = run.reading.check(view, reading, &writer);
     run.noteWarning(view, check);
-    if (stream.failed()) {
-      run.checkOutput(stream.error());
-      return;
-    }
+    if (stream.failed()) return;  // the command reports it
     if (!isGood(check.result))
       run.fail(shownName(view.member.name, view.member.slot), std::string(resultName(check.result)) + ": " + check.detail);
   });

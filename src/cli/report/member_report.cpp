@@ -161,14 +161,12 @@ JsonMembers::JsonMembers(ScriptRun& run) : run_(run) {
   std::string text = dumped(head);
   text.resize(text.size() - 2);  // the closing "\n}": the members come before it
   run_.out << text << ",\n  \"members\": [";
-  run_.checkOutput();
 }
 
 void JsonMembers::add(const Json& member) {
   run_.out << (first_ ? "\n" : ",\n");
   first_ = false;
   writeIndented(run_.out, dumped(member), "    ");
-  run_.checkOutput();
 }
 
 void JsonMembers::finish(const Json& tail) {
@@ -181,7 +179,6 @@ void JsonMembers::finish(const Json& tail) {
     writeIndented(run_.out, text.substr(2, text.size() - 4), "");
   }
   run_.out << "\n}\n";
-  run_.checkOutput();
 }
 
 }  // namespace zobrix::cli
