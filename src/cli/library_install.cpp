@@ -14,7 +14,7 @@
 #include "cli/archive/byte_output.h"
 #include "cli/careful_files.h"
 #include "cli/archive/extent_reader.h"
-#include "cli/report/file_names.h"
+#include "cli/archive/file_names.h"
 #include "platform/interrupt_cleanup.h"
 #include "cli/archive/member_reading.h"
 #include "cli/report/member_report.h"

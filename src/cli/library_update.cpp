@@ -20,7 +20,7 @@
 #include "cli/archive/archive.h"
 #include "lbr/entry_dates.h"
 #include "cli/archive/extent_reader.h"
-#include "cli/report/file_names.h"
+#include "cli/archive/file_names.h"
 #include "cli/library_install.h"
 #include "cli/archive/member_reading.h"
 #include "cli/report/member_report.h"

@@ -6,9 +6,10 @@
 
 #include "cli/archive/archive.h"
 #include "cli/archive/find_libraries.h"
-#include "cli/report/file_names.h"
+#include "cli/archive/file_names.h"
 #include "cli/library_update.h"
 #include "cli/report/messages.h"
+#include "cli/modes/modes.h"
 #include "cli/script_run.h"
 #include "platform/program_name.h"
 

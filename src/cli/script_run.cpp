@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "cli/report/file_names.h"
+#include "cli/archive/file_names.h"
 
 namespace zobrix::cli {
 
@@ -60,11 +60,6 @@ bool ScriptRun::selected(const MemberView& view) {
     if (selectedBy(patterns[i], view)) wanted = used_[i] = true;
   }
   return wanted;
-}
-
-void ScriptRun::notePlacement(const MemberView& view) {
-  if (view.member.placement == Placement::overlapsMember)
-    note(shownName(view.member.name, view.member.slot), "shares records with " + shownText(view.member.overlapped));
 }
 
 void ScriptRun::noteWarning(const MemberView& view, const MemberCheck& check) {

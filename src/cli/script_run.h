@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/archive/archive.h"
+#include "cli/archive/file_names.h"
 #include "cli/archive/member_reading.h"
 #include "cli/report/messages.h"
 #include "cli/script_options.h"
@@ -49,15 +50,16 @@ class ScriptRun {
   const std::string& shownLibrary() const { return shownLibrary_; }
 
   // Calls each(view) for every member the patterns select (every member
-  // without patterns), in the archive's order, after noting the records it
-  // shares with another; then reports each pattern that matched nothing
-  // and what the archive found wrong with itself.
+  // without patterns), in the archive's order, after giving what its
+  // reader notes of it (the records it shares with another); then reports
+  // each pattern that matched nothing and what the archive found wrong
+  // with itself.
   template <class Each>
   void forEachSelected(Each&& each) {
     for (std::size_t i = 0; i < archive.memberCount(); ++i) {
       MemberView view = reading.view(archive.member(i));
       if (!selected(view)) continue;
-      notePlacement(view);
+      if (!view.notice.empty()) note(shownName(view.member.name, view.member.slot), view.notice);
       each(view);
     }
     reportUnmatched();
@@ -69,17 +71,11 @@ class ScriptRun {
 
  private:
   bool selected(const MemberView& view);
-  void notePlacement(const MemberView& view);
   void reportUnmatched();
   void reportProblems();
 
   std::string shownLibrary_;
   std::vector<bool> used_;  // which patterns have matched a member
 };
-
-void listMembers(ScriptRun& run);     // -l
-void testMembers(ScriptRun& run);     // -t
-void extractMembers(ScriptRun& run);  // -x
-void printMembers(ScriptRun& run);    // -p
 
 }  // namespace zobrix::cli

@@ -38,17 +38,24 @@ constexpr std::size_t kFiller = 27;
 constexpr std::size_t kFillerLength = kEntrySize - kFiller;
 }  // namespace entry_field
 
-struct DirectoryEntry {
+// The four date words of an entry, as the library holds them and as a
+// writer gives them (entry_dates.h reads them as dates).
+struct EntryDates {
+  std::uint16_t createdDate = 0;  // CP/M day number, day 1 = 1978-01-01; 0 = none
+  std::uint16_t changedDate = 0;  // the last change, the same way
+  std::uint16_t createdTime = 0;  // DOS time word: hours, minutes, seconds / 2
+  std::uint16_t changedTime = 0;
+};
+
+// An entry's dates are its EntryDates, the one type both the entry and a
+// library's writer keep them in.
+struct DirectoryEntry : EntryDates {
   std::uint8_t status = kEntryNeverUsed;
   std::array<std::uint8_t, 8> name{};
   std::array<std::uint8_t, 3> extension{};
   std::uint16_t index = 0;   // first record of the member
   std::uint16_t length = 0;  // records of the member
   std::uint16_t crc = 0;     // CRC-16 of all its records; 0 = none recorded
-  std::uint16_t createdDate = 0;  // CP/M day number, day 1 = 1978-01-01; 0 = none
-  std::uint16_t changedDate = 0;  // the last change, the same way
-  std::uint16_t createdTime = 0;  // DOS time word: hours, minutes, seconds / 2
-  std::uint16_t changedTime = 0;
   std::uint8_t padCount = 0;  // bytes of the last record that are not the member's
   std::array<std::uint8_t, entry_field::kFillerLength> filler{};  // zero as writers leave it; kept as read
 };

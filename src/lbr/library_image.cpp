@@ -96,10 +96,7 @@ ImageMember packedMember(std::string_view name, std::span<const std::uint8_t> by
   member.kind = ImageMember::Kind::packed;
   member.name = name;
   member.bytes = bytes;
-  member.entry.createdDate = dates.createdDate;
-  member.entry.changedDate = dates.changedDate;
-  member.entry.createdTime = dates.createdTime;
-  member.entry.changedTime = dates.changedTime;
+  static_cast<EntryDates&>(member.entry) = dates;
   return member;
 }
 
@@ -144,10 +141,7 @@ LibraryImage buildLibraryImage(std::span<const ImageMember> members, const Image
 
   DirectoryEntry own = blankEntry(kEntryActive);
   own.length = static_cast<std::uint16_t>(directoryRecords);
-  own.createdDate = layout.libraryDates.createdDate;
-  own.changedDate = layout.libraryDates.changedDate;
-  own.createdTime = layout.libraryDates.createdTime;
-  own.changedTime = layout.libraryDates.changedTime;
+  static_cast<EntryDates&>(own) = layout.libraryDates;
   putEntry(bytes, 0, own);  // the directory's CRC covers the rest of entry 0
   own.crc = directoryCrc(std::span<const std::uint8_t>(bytes.data(), directoryRecords * kRecordSize));
   putEntry(bytes, 0, own);

@@ -48,13 +48,6 @@ constexpr std::uint32_t kMaxDirectoryRecords = 0xFFFF / kEntriesPerRecord;  // 1
 // What fills a member's last record: CP/M's end of text.
 constexpr std::uint8_t kImagePadding = ascii::kCtrlZ;
 
-struct EntryDates {
-  std::uint16_t createdDate = 0;  // CP/M day number, day 1 = 1978-01-01; 0 = none
-  std::uint16_t changedDate = 0;  // the last change, the same way
-  std::uint16_t createdTime = 0;  // DOS time word: hours, minutes, seconds / 2
-  std::uint16_t changedTime = 0;
-};
-
 // One member of the library to write; made by packedMember or copiedMember.
 // The name and the bytes are the caller's, and must outlive the call.
 struct ImageMember {

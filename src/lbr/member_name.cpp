@@ -38,6 +38,16 @@ void fill(std::array<std::uint8_t, N>& field, std::string_view part) {
   for (std::size_t i = 0; i < part.size(); ++i) field[i] = ascii::upper(static_cast<std::uint8_t>(part[i]));
 }
 
+// A name field with bit 7 of every byte cleared and blanks trimmed.
+template <std::size_t N>
+std::string nameField(const std::array<std::uint8_t, N>& bytes) {
+  std::string text;
+  for (std::uint8_t c : bytes) text += static_cast<char>(ascii::sevenBit(c));
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') + 1 - first);
+}
+
 }  // namespace
 
 MemberName memberName(std::string_view hostName) {
@@ -75,6 +85,12 @@ std::string nameRuleText(const MemberName& checked) {
     case NameRule::highByte: return "holds the byte " + hex(checked.byte);
   }
   return "";
+}
+
+std::string directoryName(const DirectoryEntry& entry) {
+  std::string name = nameField(entry.name);
+  std::string extension = nameField(entry.extension);
+  return extension.empty() ? name : name + "." + extension;
 }
 
 }  // namespace zobrix

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "lbr/directory_entry.h"
+
 namespace zobrix {
 
 enum class NameRule : std::uint8_t {
@@ -33,6 +35,10 @@ struct MemberName {
 
 // The name is split at its first dot; a dot at its end leaves no extension.
 MemberName memberName(std::string_view hostName);
+
+// A directory entry's name as a listing shows it: NAME.EXT, bit 7 cleared
+// and blanks trimmed, or NAME when the extension is blank.
+std::string directoryName(const DirectoryEntry& entry);
 
 // "longer than 8 characters before the dot", "holds ' '", and so on: what
 // follows the name in a message. Empty when it fits.

@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "cli/archive/extent_reader.h"
-#include "cli/report/file_names.h"
+#include "cli/archive/file_names.h"
+#include "cli/archive/spill_buffer.h"
+#include "codec/arc_decoders.h"
 #include "codec/arc_recognition.h"
+#include "codec/crc16_arc.h"
+#include "codec/decoding.h"
+#include "codec/magic.h"
 
 namespace zobrix::cli {
 
@@ -24,14 +31,48 @@ std::optional<EntryDate> entryDateOf(const codec::DosDateTime& dos) {
 
 std::string offsetText(std::uint64_t offset) { return std::to_string(offset); }
 
+bool decodable(const codec::ArcHeader& header) { return header.method != codec::ArcMethod::unsupported; }
+
+// "crunched-8", or "method-N" for a method without a name of its own.
+std::string methodName(const codec::ArcHeader& header) {
+  const std::string_view name = codec::arcMethodName(header.method);
+  return name.empty() ? "method-" + std::to_string(header.methodByte) : std::string(name);
+}
+
+// The squeezed, crunched or CrLZH file a member holds, by method name;
+// empty when there is none.
+std::string innerMethodName(const MemberView& view) {
+  if (view.header.method == codec::Method::stored) return "";
+  return std::string(codec::methodName(view.header.method));
+}
+
 class ArcArchive final : public Archive {
  public:
-  explicit ArcArchive(ArchiveFile file, std::uint64_t start) : Archive(std::move(file)) { walk(start); }
+  explicit ArcArchive(ByteSource source, std::uint64_t start) : Archive(std::move(source)) { walk(start); }
 
   ArchiveFormat format() const override { return ArchiveFormat::arc; }
   std::size_t memberCount() const override { return members_.size(); }
   ArchiveMember member(std::size_t index) const override;
   const std::vector<ArchiveProblem>& problems() const override { return problems_; }
+  std::unique_ptr<MemberReader> reader() const override;
+  std::string summary() const override { return "an ARC archive"; }
+  // An ARC archive keeps no directory, nor a CRC of its own.
+  std::vector<Field> fields() const override {
+    return {{"slots", nullptr}, {"free_slots", nullptr}, {"deleted_slots", nullptr}, {"directory_crc", nullptr}};
+  }
+  // Its members' original sizes, and the method of the file each may hold.
+  TableLayout layout() const override { return {{{"CRC", 4}}, {{"Inner", 10}}, true}; }
+  void describe(const MemberView& view, MemberDescription& description) const override;
+  // The archive's method, joined by "+" to the method of the file inside
+  // when that was decoded too ("packed+crlzh-1").
+  std::string writtenMethod(const MemberView& view, bool asStored) const override {
+    const std::string outer = methodName(header(view.member.index));
+    const std::string inner = asStored ? "" : innerMethodName(view);
+    return inner.empty() ? outer : outer + "+" + inner;
+  }
+
+  const codec::ArcHeader& header(std::size_t index) const { return members_[index].header; }
+  std::uint64_t dataOffset(std::size_t index) const { return members_[index].dataOffset; }
 
  private:
   struct Kept {
@@ -46,16 +87,68 @@ class ArcArchive final : public Archive {
   std::vector<ArchiveProblem> problems_;
 };
 
+// Reads an archive's members: the archive's packing undone, and then, when
+// decoding is asked for, the squeezed, crunched or CrLZH file it gives.
+class ArcReader final : public MemberReader {
+ public:
+  explicit ArcReader(const ArcArchive& archive) : archive_(archive) {}
+
+  MemberView view(const ArchiveMember& member) override { return {member, innerHeader(member), {}}; }
+  MemberCheck check(const MemberView& view, Reading reading, PieceWriter* writer) override {
+    return judge(view, read(view, reading, writer));
+  }
+
+ private:
+  // What reading a member found.
+  struct Findings {
+    codec::ArcDecodeResult outer = codec::ArcDecodeResult::ok;  // the archive's own packing
+    std::uint16_t crc = 0;               // of the bytes the archive's packing gave
+    std::uint64_t outerBytes = 0;        // how many those were
+    std::optional<codec::Ending> inner;  // the squeezed, crunched or CrLZH file inside, when decoded
+    std::uint64_t decodedBytes = 0;      // what the reading gave in the end
+    bool cutShort = false;               // the archive ends inside the member's data
+    std::uint64_t missingBytes = 0;
+    int readError = 0;
+    int spillError = 0;  // the decoded bytes could not be kept for the inner decode
+  };
+
+  std::vector<std::uint8_t> prefix(const ArchiveMember& member, std::uint64_t window);
+  codec::MemberHeader innerHeader(const ArchiveMember& member);
+  Findings read(const MemberView& view, Reading reading, PieceWriter* writer);
+  MemberCheck judge(const MemberView& view, const Findings& found) const;
+  codec::ArcDecoders& arcDecoders();
+
+  const ArcArchive& archive_;
+  codec::Decoders decoders_;
+  std::unique_ptr<codec::ArcDecoders> arcDecoders_;  // made for the first member that needs them
+};
+
+// Where a member's decoded bytes must show a compressed file's header for
+// it to be decoded once more: far more than any real header takes.
+constexpr std::uint64_t kInnerHeaderWindow = 64 * 1024;
+constexpr std::uint64_t kMarkBytes = 2;  // the two bytes that open a compressed file
+
+// Gathers the first bytes of a decode.
+struct PrefixSink {
+  std::vector<std::uint8_t>& bytes;
+  void emitByte(std::uint8_t byte) { bytes.push_back(byte); }
+  void emitBytes(const std::uint8_t* data, std::size_t count) { bytes.insert(bytes.end(), data, data + count); }
+};
+
+codec::BodyFormat bodyFormat(const codec::MemberHeader& header) {
+  return {header.method, header.checksumPresent, header.squeezedChecksum};
+}
+
 // From header to header by the sizes they give, never by looking for the
 // marker: data and names are full of 0x1A. Nothing after the end marker
 // belongs to the archive.
 void ArcArchive::walk(std::uint64_t offset) {
-  const ArchiveFile& archive = file();
+  const ByteSource& archive = file();
   for (;;) {
     std::uint8_t bytes[codec::kArcHeaderSize] = {};
     std::size_t have = static_cast<std::size_t>(
         std::min<std::uint64_t>(codec::kArcHeaderSize, offset < archive.size ? archive.size - offset : 0));
-    if (have > 0 && !readExactly(archive.fd(), bytes, have, offset)) have = 0;
+    if (have > 0 && !archive.readExactly(bytes, have, offset)) have = 0;
     codec::ArcHeader header;
     switch (codec::parseArcHeader({bytes, have}, header)) {
       case codec::ArcHeaderRead::ok: break;
@@ -115,31 +208,179 @@ ArchiveMember ArcArchive::member(std::size_t index) const {
   const Kept& kept = members_[index];
   const codec::ArcHeader& header = kept.header;
   ArchiveMember member;
+  member.index = index;
   member.slot = static_cast<std::uint32_t>(index + 1);
   member.name = std::string(header.name.view());
   member.offset = kept.dataOffset;
   member.extentBytes = member.storedBytes = header.compressedSize;
-  member.hasEntry = false;
+  member.originalBytes = header.originalSize;
   member.modified = member.created = entryDateOf(header.dateTime());  // one date serves as both
-  member.arc = ArcFields{header.method, header.methodByte, header.originalSize, header.crc};
   return member;
+}
+
+std::unique_ptr<MemberReader> ArcArchive::reader() const { return std::make_unique<ArcReader>(*this); }
+
+void ArcArchive::describe(const MemberView& view, MemberDescription& description) const {
+  const codec::ArcHeader& arc = header(view.member.index);
+  char crc[8];
+  std::snprintf(crc, sizeof crc, "%04X", arc.crc);
+  const std::string inner = innerMethodName(view);
+  description.method = methodName(arc);
+  description.where = {crc};
+  description.methods = {inner.empty() ? "-" : inner};
+  description.placeFields = {{"records", nullptr}, {"pad", nullptr}};
+  description.methodFields = {{"inner_method", inner.empty() ? FieldValue(nullptr) : FieldValue(inner)}};
+  description.verboseFields = {{"first_record", nullptr}, {"crc_value", std::uint64_t{arc.crc}}};
+}
+
+codec::ArcDecoders& ArcReader::arcDecoders() {
+  if (!arcDecoders_) arcDecoders_ = std::make_unique<codec::ArcDecoders>();
+  return *arcDecoders_;
+}
+
+// The first `window` bytes of a member once the archive's packing is undone.
+std::vector<std::uint8_t> ArcReader::prefix(const ArchiveMember& member, std::uint64_t window) {
+  const codec::ArcHeader& arc = archive_.header(member.index);
+  const bool stored = codec::isArcStored(arc.method);
+  ExtentReader source(archive_.file(), member.offset, member.extentBytes, ExtentCrc::none);
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(std::min(window, stored ? member.extentBytes : arc.originalSize)));
+  PrefixSink sink{bytes};
+  if (stored) {
+    LimitedSource<ExtentReader> start(source, window);
+    codec::copyAll(start, sink);
+  } else {
+    codec::decodeArcData(arc.method, source, sink, std::min<std::uint64_t>(arc.originalSize, window), arcDecoders());
+  }
+  counts_.bytesRead += source.bytesRead();
+  return bytes;
+}
+
+// A member's bytes, once its archive's packing is undone, may begin as a
+// squeezed, crunched or CrLZH file does: the header is read from their
+// first bytes. Most members begin otherwise, which their first two bytes
+// tell for far less decoding than the header's window takes.
+codec::MemberHeader ArcReader::innerHeader(const ArchiveMember& member) {
+  if (!decodable(archive_.header(member.index))) return {};
+  const std::vector<std::uint8_t> marks = prefix(member, kMarkBytes);
+  if (marks.size() < kMarkBytes || codec::identify(marks[0], marks[1]) == codec::Family::stored) return {};
+  const std::vector<std::uint8_t> start = prefix(member, kInnerHeaderWindow);
+  codec::MemorySource bytes{start.data(), start.data() + start.size()};
+  codec::MemberHeader header = codec::readMemberHeader(bytes);
+  if (!header.complete) header = {};  // a header that does not end inside the window is none
+  return header;
+}
+
+// The archive's packing undone, then (when the result is a compressed
+// file and decoding is asked for) that file decoded in turn: from a
+// SpillBuffer, since the second decoder reads what the first one writes.
+ArcReader::Findings ArcReader::read(const MemberView& view, Reading reading, PieceWriter* writer) {
+  const ArchiveMember& member = view.member;
+  const codec::ArcHeader& arc = archive_.header(member.index);
+  Findings found;
+  if (!decodable(arc)) {
+    found.outer = codec::ArcDecodeResult::unsupported;
+    return found;
+  }
+  ExtentReader source(archive_.file(), member.offset, member.extentBytes, ExtentCrc::none);
+  DiscardWriter nowhere;
+  OutputSink out(writer != nullptr ? *writer : nowhere);
+  const bool inner = reading == Reading::decoded && view.header.method != codec::Method::stored;
+  if (inner) {
+    SpillBuffer spill;
+    codec::Crc16ArcSink<SpillBuffer> summed{spill};
+    found.outer = codec::decodeArcData(arc.method, source, summed, arc.originalSize, arcDecoders());
+    found.crc = summed.crc;
+    found.outerBytes = summed.count;
+    found.spillError = spill.error();
+    if (spill.whole()) {
+      SpillBuffer::Reader back(spill);
+      codec::MemberHeader header = codec::readMemberHeader(back);
+      found.inner = header.complete ? codec::decodeBody(decoders_, bodyFormat(header), back, out)
+                                    : codec::Ending::endsEarly;
+    }
+  } else {
+    codec::Crc16ArcSink<OutputSink> summed{out};
+    found.outer = codec::decodeArcData(arc.method, source, summed, arc.originalSize, arcDecoders());
+    found.crc = summed.crc;
+    found.outerBytes = summed.count;
+  }
+  out.finish();
+  found.decodedBytes = out.total();
+  ++counts_.decodes;
+  found.cutShort = source.cutShort();
+  found.missingBytes = source.missingBytes();
+  found.readError = source.readError();
+  counts_.bytesRead += source.bytesRead();
+  return found;
+}
+
+// One finding for a member: the archive has no CRC of its own for the
+// stored bytes, only one of the decoded file, so the packing's faults come
+// first, then that CRC, then the inner file's decode.
+MemberCheck ArcReader::judge(const MemberView& view, const Findings& found) const {
+  const codec::ArcHeader& arc = archive_.header(view.member.index);
+  MemberCheck check;
+  check.crcOf = CrcOf::decodedBytes;
+  check.decodedBytes = found.decodedBytes;
+  // A method this program does not decode gives no bytes to sum: its CRC is not judged.
+  if (decodable(arc)) check.crc = found.crc == arc.crc ? CrcVerdict::ok : CrcVerdict::bad;
+  const bool stored = codec::isArcStored(arc.method);
+  if (stored && !found.cutShort && found.outer == codec::ArcDecodeResult::ok && found.outerBytes != arc.originalSize)
+    check.warning = "its header gives " + std::to_string(arc.originalSize) + " bytes, its data holds " +
+                    std::to_string(found.outerBytes);
+  auto verdict = [&](MemberResult result, codec::Ending data, std::string detail) {
+    check.result = result;
+    check.data = data;
+    check.detail = std::move(detail);
+    return check;
+  };
+  if (found.cutShort) {
+    check.crc = CrcVerdict::bad;
+    return verdict(MemberResult::endsEarly, codec::Ending::endsEarly,
+                   cutShortDetail(found.readError, found.missingBytes, "archive"));
+  }
+  switch (found.outer) {
+    case codec::ArcDecodeResult::ok: break;
+    case codec::ArcDecodeResult::endsEarly:
+      return verdict(MemberResult::endsEarly, codec::Ending::endsEarly,
+                     "its data ends after " + std::to_string(found.outerBytes) + " of its " +
+                         std::to_string(arc.originalSize) + " bytes");
+    case codec::ArcDecodeResult::corrupt:
+      return verdict(MemberResult::corrupt, codec::Ending::corrupt, "its data cannot be decoded");
+    case codec::ArcDecodeResult::unsupported:
+      return verdict(MemberResult::unsupported, codec::Ending::corrupt,
+                     arc.method == codec::ArcMethod::crunched8
+                         ? "method 8 with other than 12 bits a code, which this program does not decode"
+                         : "method " + std::to_string(arc.methodByte) + ", which this program does not decode");
+  }
+  if (found.spillError != 0)
+    return verdict(MemberResult::endsEarly, codec::Ending::endsEarly,
+                   std::string("its decoded bytes cannot be kept for the file inside: ") +
+                       std::strerror(found.spillError));
+  if (check.crc == CrcVerdict::bad)
+    return verdict(MemberResult::crcBad, codec::Ending::ok, "its CRC does not agree with its decoded bytes");
+  const codec::Ending inner = found.inner.value_or(codec::Ending::ok);
+  std::string detail = endingDetail(inner);
+  if (!detail.empty()) detail = "the file inside: " + detail;
+  return verdict(resultOf(inner), inner, detail);
 }
 
 }  // namespace
 
-bool looksLikeArc(const ArchiveFile& file) {
+bool looksLikeArc(const ByteSource& source) {
   std::uint8_t first[codec::kArcRecognitionBytes] = {};
-  std::size_t have = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof first, file.size));
-  if (have > 0 && !readExactly(file.fd(), first, have, 0)) return false;
-  return codec::recognizeArc({first, have}, file.size).verdict == codec::ArcVerdict::archive;
+  std::size_t have = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof first, source.size));
+  if (have > 0 && !source.readExactly(first, have, 0)) return false;
+  return codec::recognizeArc({first, have}, source.size).verdict == codec::ArcVerdict::archive;
 }
 
-std::unique_ptr<Archive> openArcArchive(ArchiveFile file) {
+std::unique_ptr<Archive> openArcArchive(ByteSource source, std::string&) {
   std::uint8_t first[codec::kArcRecognitionBytes] = {};
-  std::size_t have = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof first, file.size));
-  if (have > 0) readExactly(file.fd(), first, have, 0);
-  std::uint64_t start = codec::recognizeArc({first, have}, file.size).start;
-  return std::make_unique<ArcArchive>(std::move(file), start);
+  std::size_t have = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof first, source.size));
+  if (have > 0) source.readExactly(first, have, 0);
+  std::uint64_t start = codec::recognizeArc({first, have}, source.size).start;
+  return std::make_unique<ArcArchive>(std::move(source), start);
 }
 
 }  // namespace zobrix::cli

@@ -6,14 +6,15 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "cli/archive/archive.h"
 
 namespace zobrix::cli {
 
-// Whether the file's first bytes make it an ARC archive.
-bool looksLikeArc(const ArchiveFile& file);
+// Whether the first bytes make an ARC archive.
+bool looksLikeArc(const ByteSource& source);
 
-std::unique_ptr<Archive> openArcArchive(ArchiveFile file);
+std::unique_ptr<Archive> openArcArchive(ByteSource source, std::string& failure);
 
 }  // namespace zobrix::cli

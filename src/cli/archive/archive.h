@@ -1,11 +1,32 @@
-// An archive as the script modes see it: a file opened read-only and the
-// members it holds, each with a name, the bytes it takes in the file, what
-// is wrong with where they lie, its dates and the checks that apply. Each
-// format is a reader behind this one shape (lbr_archive.h, standalone.h),
-// so that listing, testing, extracting and piping are written once.
+// An archive as the script modes see it: one format's reader over the
+// bytes of one ByteSource (a file, standard input, or a member's decoded
+// bytes). A reader owns its format, as libarchive's format readers do: it
+// recognises its bytes (the bid), lists its members with the fields every
+// format has, reads and judges them (MemberReader), and describes them for
+// -l and the JSON. What only its format knows (an LBR entry and where its
+// records lie, an ARC header's method, size and CRC) stays inside it, so
+// that listing, testing, extracting and piping are written once and never
+// ask which format they hold.
+//
+// Adding a format
+//  1. A reader in cli/archive/NAME_archive.{h,cpp}: a bid,
+//     `bool looksLikeNAME(const ByteSource&)`, from the bytes alone (never
+//     the name), and `std::unique_ptr<Archive> openNAMEArchive(ByteSource,
+//     std::string& failure)`.
+//  2. Its Archive: members with the common fields (ArchiveMember; its own
+//     fields it keeps by the member's index), a MemberReader that reads
+//     each member's bytes (decoding through the codec's one dispatch, an
+//     inner squeezed, crunched or CrLZH file included) and judges them into
+//     a MemberCheck, and the description: its columns and JSON fields, its
+//     summary, the method -x names.
+//  3. Its ArchiveFormat and JSON name (formatName), and its place in the
+//     bid order, kReaders in archive.cpp: strictest bid first, so that a
+//     looser one never takes what a stricter one would recognise.
+//  4. Tests: tests/unit/cli/archive/NAME_archive_test.cpp through this
+//     interface, with archives the test builds, and the modes end to end.
+// A member whose decoded bytes are an archive opens through the same
+// readers (openMember, member_reading.h).
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,29 +34,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
-#include "lbr/entry_dates.h"
-#include "platform/file_handle.h"
-#include "codec/arc_header.h"
+#include "cli/archive/byte_output.h"
+#include "cli/archive/byte_source.h"
+#include "cli/archive/member_check.h"
+#include "codec/member_header.h"
 #include "lbr/directory_entry.h"
-#include "platform/file_identity.h"
-#include "platform/records.h"
+#include "lbr/entry_dates.h"
 
 namespace zobrix::cli {
-
-constexpr std::uint8_t kMaxPadCount = 127;
-
-// The file an archive is read from.
-struct ArchiveFile {
-  std::string path;  // as opened, after trying the extensions
-  FileHandle handle;
-  std::uint64_t size = 0;
-  FileIdentity identity;  // the file itself, whatever name reaches it
-  std::optional<std::int64_t> modified;  // its modification time, seconds since 1970 (not for standard input)
-
-  int fd() const { return handle.get(); }
-};
 
 enum class ArchiveFormat : std::uint8_t {
   lbr,         // an LBR library: a directory, then the members' records
@@ -46,54 +55,98 @@ enum class ArchiveFormat : std::uint8_t {
 // "lbr", "standalone", "arc", as JSON names them.
 std::string_view formatName(ArchiveFormat format);
 
-// What an ARC member's header says of its data.
-struct ArcFields {
-  codec::ArcMethod method = codec::ArcMethod::stored;
-  std::uint8_t methodByte = 0;     // as stored, for a method this program does not decode
-  std::uint64_t originalSize = 0;  // the decoded length
-  std::uint16_t crc = 0;           // CRC-16/ARC of the decoded bytes
+enum class MemberKind : std::uint8_t {
+  file,       // bytes to list, test, extract and pipe
+  directory,  // a folder the archive records: no bytes, nothing of its own to write
+  link,       // a symbolic link the archive records: listed, never made
 };
 
-enum class Placement : std::uint8_t {
-  fine,
-  overlapsDirectory,  // its records are the directory's: nothing to read
-  overlapsMember,     // shares records with another member (read all the same)
-};
-
+// What every format knows of a member.
 struct ArchiveMember {
-  std::uint32_t slot = 0;  // LBR: the entry's number; 0 for a standalone file
-  DirectoryEntry entry;    // LBR: the entry as it stands; standalone: active, nothing recorded
-  std::string name;        // its directory name: bit 7 cleared, blanks trimmed
-  std::uint64_t offset = 0;       // its first byte in the file
-  std::uint64_t extentBytes = 0;  // the bytes it takes: length x 128 (standalone: the file)
-  std::uint64_t storedBytes = 0;  // of those, its own: less a pad count of 1 to 127
-  Placement placement = Placement::fine;
-  std::string overlapped;  // overlapsMember: the other member's directory name
-  // The same records as another entry (same first record, length and pad
-  // count): a number shared by every entry of that extent, whose reading
-  // serves them all.
-  std::optional<std::uint32_t> sharedExtent;
-  bool hasEntry = true;  // an LBR entry describes it: its CRC, dates and records
-  std::optional<EntryDate> created;   // what the archive records, as local time
-  std::optional<EntryDate> modified;  // the last change, else the creation
-  std::optional<std::int64_t> fileTime;  // standalone: the file's modification time, for what -x writes
-  std::optional<ArcFields> arc;          // an ARC member's method, original size and CRC
+  std::size_t index = 0;   // its place in the archive's order, from 0: what member() was given
+  std::uint32_t slot = 0;  // its number as listings show it (LBR: the entry's; ARC: from 1; standalone: 0)
+  MemberKind kind = MemberKind::file;
+  std::string name;               // as the archive names it (LBR: bit 7 cleared, blanks trimmed)
+  std::uint64_t offset = 0;       // its first byte in the source
+  std::uint64_t extentBytes = 0;  // the bytes it takes there
+  std::uint64_t storedBytes = 0;  // of those, its own (an LBR pad count taken off)
+  std::optional<std::uint64_t> originalBytes;  // its decoded size, where the archive records one
+  std::optional<EntryDate> created;            // what the archive records, as local time
+  std::optional<EntryDate> modified;           // the last change, else the creation
+  std::optional<std::int64_t> fileTime;        // the time of the file it stands for, when nothing is recorded
+  // An LBR member's entry as it stands, for -u and --delete, which still
+  // copy it from here; nothing else reads it, and it goes once they read
+  // through the LBR reader.
+  DirectoryEntry entry;
 };
+
+// A member with the header its bytes begin with (read once, for names and
+// selection) and what its reader notes of it before it is read.
+struct MemberView {
+  ArchiveMember member;
+  codec::MemberHeader header;  // the squeezed, crunched or CrLZH file it holds; stored: none
+  std::string notice;          // a note the run gives when the member is selected ("shares records with B.TXT")
+};
+
+// The name that stands for the member's contents: the stored name of a
+// compressed member, else (and under -n) the archive's name for it.
+std::string decodedName(const MemberView& view, bool asStored);
 
 // A fault of the archive as a whole, or of something in it that is not a
 // member, found as it was read: told once, after the members.
 struct ArchiveProblem {
-  std::string text;  // the message, after the archive's name
+  std::string text;   // the message, after the archive's name
   bool fails = true;  // false: a warning that leaves the status as it was
 };
 
-// A library's directory, where the archive has one.
-struct DirectorySummary {
-  std::uint32_t slots = 0;        // 4 x the directory's records
-  std::uint32_t freeSlots = 0;    // counted as the walk's summary counts them
-  std::uint32_t deletedSlots = 0;  // entries marked deleted (among the free ones)
-  std::uint16_t storedCrc = 0;    // 0 = none recorded
-  std::uint16_t computedCrc = 0;  // over the directory, its own field taken as zero
+// How a reader describes: the columns it adds to -l's table, by where they
+// stand, and the JSON fields it adds.
+struct Column {
+  std::string_view heading;
+  std::size_t width;  // at the least; a longer text widens it
+};
+
+struct TableLayout {
+  std::vector<Column> where;    // -v: after the slot, where the member lies (right-aligned)
+  std::vector<Column> methods;  // after the method (left-aligned)
+  bool originalSizes = false;   // the members' recorded decoded sizes: a column and a total
+};
+
+using FieldValue = std::variant<std::nullptr_t, std::uint64_t, std::string>;
+
+struct Field {
+  std::string_view key;
+  FieldValue value;
+};
+
+// One member described, cell for cell in its layout's order.
+struct MemberDescription {
+  std::string method;                 // -l's Method and JSON "method"
+  std::vector<std::string> where;     // TableLayout::where
+  std::vector<std::string> methods;   // TableLayout::methods
+  std::vector<Field> placeFields;     // JSON, after "name": where it lies
+  std::vector<Field> methodFields;    // JSON, after "method"
+  std::vector<Field> verboseFields;   // JSON with -v, before "decoded_bytes"
+};
+
+// Reads and judges the members of one archive, keeping what reading them
+// needs from one member to the next (the decoders, what was found of bytes
+// that several members share).
+class MemberReader {
+ public:
+  virtual ~MemberReader() = default;
+
+  // The member with the header its bytes begin with.
+  virtual MemberView view(const ArchiveMember& member) = 0;
+  // Reads the member through to its end, its contents (per `reading`) to
+  // `writer`, and judges it. Without a writer nothing is written, and
+  // bytes read before for another member need not be read again.
+  virtual MemberCheck check(const MemberView& view, Reading reading, PieceWriter* writer) = 0;
+
+  const ReadingCounts& counts() const { return counts_; }
+
+ protected:
+  ReadingCounts counts_;
 };
 
 class Archive {
@@ -102,25 +155,41 @@ class Archive {
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
 
+  // What the archive is, for the JSON and for -u, which writes only LBR.
   virtual ArchiveFormat format() const = 0;
   virtual std::size_t memberCount() const = 0;
   // Member `index`, from 0, in the archive's order, made when asked for, so
   // that the archive holds little for each member.
   virtual ArchiveMember member(std::size_t index) const = 0;
-  virtual std::optional<DirectorySummary> directory() const { return std::nullopt; }
   virtual const std::vector<ArchiveProblem>& problems() const {
     static const std::vector<ArchiveProblem> kNone;
     return kNone;
   }
+  // The CRC it keeps over its own directory, where it keeps one.
+  virtual CrcVerdict directoryCrc() const { return CrcVerdict::none; }
 
-  const ArchiveFile& file() const { return file_; }
+  // A reader of its members, for one run.
+  virtual std::unique_ptr<MemberReader> reader() const = 0;
+
+  // Its summary at the end of -l and -t: "8 slots, 3 free; directory CRC ok".
+  virtual std::string summary() const = 0;
+  // Its JSON fields, after "library" and "format".
+  virtual std::vector<Field> fields() const = 0;
+  virtual TableLayout layout() const = 0;
+  virtual void describe(const MemberView& view, MemberDescription& description) const = 0;
+  // The method -x names beside a file it wrote: what was undone to give it.
+  virtual std::string writtenMethod(const MemberView& view, bool asStored) const = 0;
+
+  const ByteSource& file() const { return source_; }
 
  protected:
-  explicit Archive(ArchiveFile file) : file_(std::move(file)) {}
+  explicit Archive(ByteSource source) : source_(std::move(source)) {}
 
  private:
-  ArchiveFile file_;
+  ByteSource source_;
 };
+
+CrcVerdict directoryVerdict(const Archive& archive);
 
 enum class OpenStatus : std::uint8_t { ok, cannotOpen, notLibrary };
 
@@ -130,10 +199,12 @@ struct OpenedArchive {
   std::unique_ptr<Archive> archive;
 };
 
-// Opens the file at `path` ("-": standard input, read whole first) and
-// recognises it by its content: an LBR library; else a standalone
-// squeezed, crunched or CrLZH file (whose marks at offset 0 could look like
-// an ARC header behind a lead); else an ARC archive.
+// Recognises the bytes by their content, each reader bidding in turn: an
+// LBR library; else a standalone squeezed, crunched or CrLZH file (whose
+// marks at offset 0 could look like an ARC header behind a lead); else an
+// ARC archive.
+OpenedArchive openArchive(ByteSource source);
+// The same for the file at `path` ("-": standard input, read whole first).
 OpenedArchive openArchive(const std::string& path);
 
 }  // namespace zobrix::cli

@@ -16,12 +16,11 @@ bool readExactly(int fd, std::uint8_t* bytes, std::size_t count, std::uint64_t o
   return got.whole(count);
 }
 
-ExtentReader::ExtentReader(int fd, std::uint64_t offset, std::uint64_t length, std::uint64_t fileSize,
-                           ExtentCrc crc)
-    : fd_(fd),
+ExtentReader::ExtentReader(const ByteSource& source, std::uint64_t offset, std::uint64_t length, ExtentCrc crc)
+    : source_(source),
       offset_(offset),
       length_(length),
-      readable_(offset >= fileSize ? 0 : std::min(length, fileSize - offset)),
+      readable_(offset >= source.size ? 0 : std::min(length, source.size - offset)),
       pieceSize_(static_cast<std::size_t>(std::min<std::uint64_t>(readable_, kPieceSize))),
       nextRead_(kFirstRead),
       summing_(crc) {}
@@ -44,7 +43,7 @@ bool ExtentReader::refill() {
   if (!piece_) piece_.reset(new std::uint8_t[pieceSize_]);
   std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, std::min(nextRead_, pieceSize_)));
   nextRead_ = std::min(nextRead_ * 2, kPieceSize);
-  const io::Transfer got = io::readAllAt(fd_, piece_.get(), want, offset_ + position_);
+  const io::Transfer got = source_.read(piece_.get(), want, offset_ + position_);
   // The file shrank under us, or the disk failed: what is missing stays
   // missing. What came before a failure is still handed out.
   if (got.error != 0 || got.bytes == 0) readError_ = got.error != 0 ? got.error : EIO;

@@ -1,5 +1,5 @@
-// A member's bytes straight from the archive file: positioned reads, never
-// past the member nor past the end of the file, with the CRC of every byte
+// A member's bytes straight from the archive's source: positioned reads,
+// never past the member nor past the end of the source, with the CRC of every byte
 // read kept on the way, so that the member's CRC costs no second read.
 // Reads start small and grow to kPieceSize, so that a look at a header
 // reads little and a whole member goes in large pieces; memory stays one
@@ -10,12 +10,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "cli/archive/byte_source.h"
 #include "codec/codec.h"
 
 namespace zobrix::cli {
 
-// Reads `count` bytes at `offset`; false when the file ends first or a
-// read fails (errno then says why, when it can).
+// Reads `count` bytes at `offset` of a file; false when the file ends first
+// or a read fails (errno then says why, when it can).
 bool readExactly(int fd, std::uint8_t* bytes, std::size_t count, std::uint64_t offset);
 
 // Whether a reader keeps the CRC-16 of what it reads: an LBR entry's
@@ -27,9 +28,8 @@ class ExtentReader : public codec::PieceSource<ExtentReader> {
   static constexpr std::size_t kFirstRead = 512;
   static constexpr std::size_t kPieceSize = 64 * 1024;
 
-  // The extent at `offset`, `length` bytes long, in a file of `fileSize`.
-  ExtentReader(int fd, std::uint64_t offset, std::uint64_t length, std::uint64_t fileSize,
-               ExtentCrc crc = ExtentCrc::kept);
+  // The extent at `offset`, `length` bytes long, in `source`.
+  ExtentReader(const ByteSource& source, std::uint64_t offset, std::uint64_t length, ExtentCrc crc = ExtentCrc::kept);
 
   // Back to the extent's first byte, the CRC started afresh.
   void rewind();
@@ -51,7 +51,7 @@ class ExtentReader : public codec::PieceSource<ExtentReader> {
   friend class codec::PieceSource<ExtentReader>;
   bool refill();
 
-  int fd_;
+  const ByteSource& source_;
   std::uint64_t offset_;
   std::uint64_t length_;
   std::uint64_t readable_;      // the part of the extent the file holds

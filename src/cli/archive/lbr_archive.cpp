@@ -6,10 +6,11 @@
 #include <tuple>
 #include <vector>
 
-#include "lbr/entry_dates.h"
-#include "cli/archive/extent_reader.h"
-#include "cli/report/file_names.h"
+#include "cli/archive/extent_member.h"
+#include "cli/archive/file_names.h"
 #include "codec/crc16.h"
+#include "lbr/entry_dates.h"
+#include "lbr/member_name.h"
 
 namespace zobrix::cli {
 
@@ -17,6 +18,13 @@ namespace {
 
 constexpr std::size_t kBlankNameBytes = 11;
 constexpr std::uint32_t kNoSlot = 0;
+constexpr std::uint8_t kMaxPadCount = 127;
+
+enum class Placement : std::uint8_t {
+  fine,
+  overlapsDirectory,  // its records are the directory's: nothing to read
+  overlapsMember,     // shares records with another member (read all the same)
+};
 
 // What is kept of an active entry: where to find it, and what the checks
 // of its place found.
@@ -24,13 +32,25 @@ struct ActiveEntry {
   std::uint32_t slot = 0;
   Placement placement = Placement::fine;
   std::uint32_t overlappedSlot = kNoSlot;  // overlapsMember: the other entry
-  std::uint32_t sharedExtent = 0;          // 0: none; else its number + 1
+  // The same records as other entries (same first record, length and pad
+  // count): a number shared by every entry of that extent, whose reading
+  // serves them all. 0: none; else its number + 1.
+  std::uint32_t sharedExtent = 0;
+};
+
+// The directory as a whole.
+struct DirectorySummary {
+  std::uint32_t slots = 0;         // 4 x the directory's records
+  std::uint32_t freeSlots = 0;     // counted as the walk's summary counts them
+  std::uint32_t deletedSlots = 0;  // entries marked deleted (among the free ones)
+  std::uint16_t storedCrc = 0;     // 0 = none recorded
+  std::uint16_t computedCrc = 0;   // over the directory, its own field taken as zero
 };
 
 class LbrArchive final : public Archive {
  public:
-  LbrArchive(ArchiveFile file, std::vector<std::uint8_t> directory)
-      : Archive(std::move(file)), directory_(std::move(directory)) {
+  LbrArchive(ByteSource source, std::vector<std::uint8_t> directory)
+      : Archive(std::move(source)), directory_(std::move(directory)) {
     readEntries();
     checkPlacement();
   }
@@ -38,10 +58,23 @@ class LbrArchive final : public Archive {
   ArchiveFormat format() const override { return ArchiveFormat::lbr; }
   std::size_t memberCount() const override { return active_.size(); }
   ArchiveMember member(std::size_t index) const override;
-  std::optional<DirectorySummary> directory() const override { return summary_; }
+  CrcVerdict directoryCrc() const override;
+  std::unique_ptr<MemberReader> reader() const override;
+  std::string summary() const override;
+  std::vector<Field> fields() const override;
+  TableLayout layout() const override { return recordLayout(); }
+  void describe(const MemberView& view, MemberDescription& description) const override {
+    const DirectoryEntry entry = entryAt(active_[view.member.index].slot);
+    describeRecords(view, RecordEntry{entry.index, entry.crc}, description);
+  }
+  std::string writtenMethod(const MemberView& view, bool asStored) const override {
+    return recordsWrittenMethod(view, asStored);
+  }
+
+  const ActiveEntry& active(std::size_t index) const { return active_[index]; }
+  DirectoryEntry entryAt(std::uint32_t slot) const { return decodeEntry(directory_.data() + slot * kEntrySize); }
 
  private:
-  DirectoryEntry entryAt(std::uint32_t slot) const { return decodeEntry(directory_.data() + slot * kEntrySize); }
   void readEntries();
   void checkPlacement();
 
@@ -50,13 +83,32 @@ class LbrArchive final : public Archive {
   DirectorySummary summary_;
 };
 
+// Reads a library's members: entries that name the same records share one
+// reading of them when nothing is written.
+class LbrReader final : public MemberReader {
+ public:
+  explicit LbrReader(const LbrArchive& archive) : archive_(archive) {}
+
+  MemberView view(const ArchiveMember& member) override;
+  MemberCheck check(const MemberView& view, Reading reading, PieceWriter* writer) override;
+
+ private:
+  MemberCheck judge(const MemberView& view, const ExtentFindings& found, Reading reading) const {
+    return judgeExtent(view, found, archive_.entryAt(view.member.slot).crc, reading);
+  }
+
+  const LbrArchive& archive_;
+  codec::Decoders decoders_;
+  std::vector<std::optional<ExtentFindings>> shared_;  // by shared-extent number
+};
+
 std::uint64_t offsetOf(const DirectoryEntry& entry) { return entry.index * kRecordSize; }
 std::uint64_t extentOf(const DirectoryEntry& entry) { return entry.length * kRecordSize; }
 
 void LbrArchive::readEntries() {
   summary_.slots = static_cast<std::uint32_t>(directory_.size() / kEntrySize);
   summary_.storedCrc = wordAt(directory_.data() + entry_field::kCrc);
-  summary_.computedCrc = directoryCrc(directory_);
+  summary_.computedCrc = zobrix::directoryCrc(directory_);
 
   SlotCount count;
   for (std::uint32_t slot = 1; slot < summary_.slots; ++slot) {
@@ -135,44 +187,98 @@ void LbrArchive::checkPlacement() {
 ArchiveMember LbrArchive::member(std::size_t index) const {
   const ActiveEntry& active = active_[index];
   ArchiveMember member;
+  member.index = index;
   member.slot = active.slot;
-  member.entry = entryAt(active.slot);
-  member.name = directoryName(member.entry);
-  member.offset = offsetOf(member.entry);
-  member.extentBytes = extentOf(member.entry);
-  const std::uint8_t pad = member.entry.padCount;
-  bool padded = member.entry.length > 0 && pad >= 1 && pad <= kMaxPadCount;
+  const DirectoryEntry entry = entryAt(active.slot);
+  member.entry = entry;
+  member.name = directoryName(entry);
+  member.offset = offsetOf(entry);
+  member.extentBytes = extentOf(entry);
+  const std::uint8_t pad = entry.padCount;
+  bool padded = entry.length > 0 && pad >= 1 && pad <= kMaxPadCount;
   member.storedBytes = member.extentBytes - (padded ? pad : 0);
-  member.placement = active.placement;
-  if (active.overlappedSlot != kNoSlot) member.overlapped = directoryName(entryAt(active.overlappedSlot));
-  if (active.sharedExtent != 0) member.sharedExtent = active.sharedExtent - 1;
-  member.created = entryDate(member.entry.createdDate, member.entry.createdTime);
-  member.modified = memberDate(member.entry, false);
+  member.created = entryDate(entry.createdDate, entry.createdTime);
+  member.modified = memberDate(entry, false);
   return member;
+}
+
+CrcVerdict LbrArchive::directoryCrc() const {
+  if (summary_.storedCrc == 0) return CrcVerdict::none;
+  return summary_.storedCrc == summary_.computedCrc ? CrcVerdict::ok : CrcVerdict::bad;
+}
+
+std::unique_ptr<MemberReader> LbrArchive::reader() const { return std::make_unique<LbrReader>(*this); }
+
+std::string LbrArchive::summary() const {
+  std::string deleted =
+      summary_.deletedSlots > 0 ? " (" + std::to_string(summary_.deletedSlots) + " deleted)" : "";
+  return std::to_string(summary_.slots) + " slots, " + std::to_string(summary_.freeSlots) + " free" + deleted +
+         "; directory CRC " + std::string(crcName(directoryCrc()));
+}
+
+std::vector<Field> LbrArchive::fields() const {
+  return {{"slots", std::uint64_t{summary_.slots}},
+          {"free_slots", std::uint64_t{summary_.freeSlots}},
+          {"deleted_slots", std::uint64_t{summary_.deletedSlots}},
+          {"directory_crc", std::string(crcName(directoryCrc()))}};
+}
+
+MemberView LbrReader::view(const ArchiveMember& member) {
+  const ActiveEntry& active = archive_.active(member.index);
+  MemberView view{member, {}, {}};
+  if (active.placement == Placement::overlapsMember)
+    view.notice = "shares records with " + shownText(directoryName(archive_.entryAt(active.overlappedSlot)));
+  if (active.placement == Placement::overlapsDirectory) return view;
+  view.header = extentHeader(archive_.file(), member, counts_);
+  return view;
+}
+
+MemberCheck LbrReader::check(const MemberView& view, Reading reading, PieceWriter* writer) {
+  const ArchiveMember& member = view.member;
+  const ActiveEntry& active = archive_.active(member.index);
+  if (active.placement == Placement::overlapsDirectory) {
+    MemberCheck check;
+    check.misplaced = true;
+    check.data = codec::Ending::corrupt;
+    check.result = MemberResult::corrupt;
+    check.detail = "its records lie inside the directory";
+    check.crc = archive_.entryAt(member.slot).crc == 0 ? CrcVerdict::none : CrcVerdict::bad;
+    if (reading == Reading::crcOnly) check.decodedBytes = member.storedBytes;
+    return check;
+  }
+  // A reading that writes nothing is the same for every entry of an extent.
+  if (writer != nullptr || active.sharedExtent == 0)
+    return judge(view, readExtent(archive_.file(), view, reading, writer, decoders_, counts_), reading);
+  const std::uint32_t extent = active.sharedExtent - 1;
+  if (shared_.size() <= extent) shared_.resize(extent + 1);
+  std::optional<ExtentFindings>& known = shared_[extent];
+  bool enough = known && (reading == Reading::crcOnly || known->decoded);
+  if (!enough) known = readExtent(archive_.file(), view, reading, nullptr, decoders_, counts_);
+  return judge(view, *known, reading);
 }
 
 }  // namespace
 
-bool looksLikeLibrary(const ArchiveFile& file) {
+bool looksLikeLibrary(const ByteSource& source) {
   std::uint8_t entry0[kEntrySize] = {};
-  if (!readExactly(file.fd(), entry0, kEntrySize, 0)) return false;
+  if (!source.readExactly(entry0, kEntrySize, 0)) return false;
   DirectoryEntry entry = decodeEntry(entry0);
   bool blank = std::all_of(entry0 + entry_field::kName, entry0 + entry_field::kName + kBlankNameBytes,
                            [](std::uint8_t c) { return c == ' '; });
   return entry.status == kEntryActive && blank && entry.index == 0 && entry.length >= 1 &&
-         entry.length * kRecordSize <= file.size;
+         entry.length * kRecordSize <= source.size;
 }
 
-std::unique_ptr<Archive> openLbrArchive(ArchiveFile file, std::string& failure) {
+std::unique_ptr<Archive> openLbrArchive(ByteSource source, std::string& failure) {
   std::uint8_t entry0[kEntrySize] = {};
   std::vector<std::uint8_t> directory;
   errno = 0;
-  if (readExactly(file.fd(), entry0, kEntrySize, 0)) {
+  if (source.readExactly(entry0, kEntrySize, 0)) {
     directory.resize(decodeEntry(entry0).length * kRecordSize);
-    if (readExactly(file.fd(), directory.data(), directory.size(), 0))
-      return std::make_unique<LbrArchive>(std::move(file), std::move(directory));
+    if (source.readExactly(directory.data(), directory.size(), 0))
+      return std::make_unique<LbrArchive>(std::move(source), std::move(directory));
   }
-  failure = file.path + ": cannot read its directory: " + std::strerror(errno ? errno : EIO);
+  failure = source.path + ": cannot read its directory: " + std::strerror(errno ? errno : EIO);
   return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "platform/io.h"
 
@@ -50,6 +51,17 @@ bool SpillBuffer::spill(const std::uint8_t* bytes, std::size_t count) {
   fileSize_ += put.bytes;
   error_ = put.error;
   return put.error == 0;
+}
+
+ByteSource SpillBuffer::intoSource(std::string path) {
+  ByteSource source;
+  source.path = std::move(path);
+  source.size = size_;
+  source.memory = std::move(memory_);
+  source.handle = std::move(file_);
+  memory_.clear();
+  size_ = fileSize_ = 0;
+  return source;
 }
 
 SpillBuffer::Reader::Reader(const SpillBuffer& buffer) : buffer_(buffer) {}

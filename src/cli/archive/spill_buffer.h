@@ -1,37 +1,45 @@
 // Bytes gathered whole before they are read back: an ARC member whose
 // decoded bytes are themselves a squeezed, crunched or CrLZH file is
-// decoded once to here, then read back by the second decoder. Up to
-// kMemoryLimit bytes (or the limit it is made with) stay in memory; beyond
-// that they go to a temporary
-// file that has no name (and so cannot outlive the run), so that a member
-// of any size costs a bounded amount of memory.
+// decoded once to here, then read back by the second decoder; a member
+// whose decoded bytes are an archive is gathered here and then opened as a
+// ByteSource. Up to kMemoryLimit bytes (or the limit it is made with) stay
+// in memory; beyond that they go to a temporary file that has no name (and
+// so cannot outlive the run), so that a member of any size costs a
+// bounded amount of memory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "cli/archive/byte_output.h"
+#include "cli/archive/byte_source.h"
 #include "platform/file_handle.h"
 #include "codec/codec.h"
 
 namespace zobrix::cli {
 
-class SpillBuffer {
+class SpillBuffer final : public PieceWriter {
  public:
   static constexpr std::size_t kMemoryLimit = 8u << 20;  // a whole CP/M file, as CP/M 2.2 allows
   static constexpr std::size_t kPieceSize = 64 * 1024;
 
   explicit SpillBuffer(std::size_t memoryLimit = kMemoryLimit) : memoryLimit_(memoryLimit) {}
 
-  // A codec Sink.
+  // A codec Sink, and a PieceWriter.
   void emitByte(std::uint8_t byte) { emitBytes(&byte, 1); }
   void emitBytes(const std::uint8_t* bytes, std::size_t count);
+  void write(const std::uint8_t* bytes, std::size_t count) override { emitBytes(bytes, count); }
 
   // Whether every byte was kept (false: the temporary file could not be
   // made or written, and errno-like error() says why).
   bool whole() const { return error_ == 0; }
   int error() const { return error_; }
   std::uint64_t size() const { return size_; }
+
+  // What was gathered, as a source named `path`; the buffer is empty after.
+  // Only for a buffer that kept every byte.
+  ByteSource intoSource(std::string path);
 
   // A codec BufferedSource over what was gathered, from its first byte.
   class Reader : public codec::PieceSource<Reader> {

@@ -14,13 +14,13 @@
 #include <random>
 #include <set>
 
+#include "cli/archive/file_names.h"
 #include "cli/careful_files.h"
+#include "cli/modes/modes.h"
+#include "cli/report/member_report.h"
+#include "cli/report/text_columns.h"
 #include "lbr/entry_dates.h"
 #include "platform/interrupt_cleanup.h"
-#include "cli/report/file_names.h"
-#include "cli/report/member_report.h"
-#include "cli/script_run.h"
-#include "cli/report/text_columns.h"
 
 namespace zobrix::cli {
 
@@ -56,6 +56,14 @@ class Extractor {
     const ArchiveMember& member = view.member;
     const ScriptOptions& options = run_.options;
     subject_ = shownName(member.name, member.slot);
+    switch (member.kind) {
+      case MemberKind::file: break;
+      // A folder the archive records has nothing of its own to write.
+      case MemberKind::directory: ++counts_.skipped; return;
+      // Never made, in any form: a link would let the archive choose where
+      // later members go.
+      case MemberKind::link: refuse("not extracted: a symbolic link, which is never made"); return;
+    }
     if (!options.asStored && view.header.nameTooLong) {
       refuse("not extracted: its stored name is longer than " + std::to_string(codec::kNameBytesKept) + " bytes");
       return;
@@ -92,7 +100,7 @@ class Extractor {
       written_.insert(name);
       if (good) ++counts_.written;
       std::string shown = padded(shownText(name), 14) + " " + rightAligned(std::to_string(file.written()), 9) +
-                          "  " + writtenMethodName(view, options.asStored);
+                          "  " + run_.archive.writtenMethod(view, options.asStored);
       if (text) shown += "  as text";
       if (!good) shown += "  partial";
       if (clash) shown += "  (" + shownText(target.name) + " was written before)";
@@ -115,7 +123,7 @@ class Extractor {
  private:
   struct Counts {
     std::size_t written = 0;
-    std::size_t skipped = 0;  // -s: a file was there
+    std::size_t skipped = 0;  // -s: a file was there; a directory member
     std::size_t failed = 0;
   };
 
@@ -172,7 +180,7 @@ class Extractor {
   // The member's recorded date, read as local time; a standalone file's own time.
   void setTimes(int fd, const ArchiveMember& member) {
     std::optional<std::time_t> when;
-    const std::optional<EntryDate> date = shownDate(run_, member);
+    const std::optional<EntryDate> date = shownDate(run_.options, member);
     if (date) {
       when = localTime(*date);
     } else if (member.fileTime) {

@@ -1,10 +1,16 @@
 // -l: a header row, a line per member and a totals line, or one JSON
-// document. The method is the member's own even under -n (naming a method
-// is not decoding it); -v decodes each member for its decoded size.
-#include <cstdio>
+// document. The columns every member has are laid out here, the reader's
+// own (where a member lies, its archive's methods) where its layout puts
+// them. The method is the member's own even under -n (naming a method is
+// not decoding it); -v decodes each member for its decoded size.
+#include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
-#include "cli/report/file_names.h"
+#include "cli/archive/file_names.h"
+#include "cli/modes/modes.h"
+#include "cli/report/json_members.h"
 #include "cli/report/member_report.h"
 #include "cli/report/text_columns.h"
 
@@ -12,67 +18,78 @@ namespace zobrix::cli {
 
 namespace {
 
+constexpr std::size_t kSlotWidth = 5;
 constexpr std::size_t kNameWidth = 12;
 constexpr std::size_t kBytesWidth = 9;
+constexpr std::size_t kRatioWidth = 5;
 constexpr std::size_t kMethodWidth = 10;
 constexpr std::size_t kDecodedNameWidth = 14;
 
-// Where -v's line begins: an LBR member's slot, first record, records,
-// pad and CRC; an ARC member's position and CRC.
-std::string placeFields(const ArchiveMember& member) {
-  char fields[64];
-  if (member.arc) {
-    std::snprintf(fields, sizeof fields, "%5u %04X ", member.slot, member.arc->crc);
-  } else {
-    std::snprintf(fields, sizeof fields, "%5u %6u %7u %3u %04X ", member.slot, member.entry.index,
-                  static_cast<unsigned>(recordCount(member)),
-                  static_cast<unsigned>(padBytes(member)), member.entry.crc);
-  }
-  return fields;
-}
+// One row of the table: the header row, or a member's line; the cells of
+// the reader's own columns come apart, in its layout's order.
+struct Row {
+  std::string slot;
+  std::string name;
+  std::string bytes;
+  std::string original;
+  std::string decoded;
+  std::string ratio;
+  std::string method;
+  std::string decodedName;
+  std::string date;
+  std::string comment;
+};
 
-// An ARC archive adds its members' original sizes and the method of the
-// file each may hold.
-std::string headerRow(bool verbose, bool arc) {
-  std::string row;
-  if (verbose) row += arc ? " Slot  CRC " : " Slot  Index Records Pad  CRC ";
-  row += padded("Name", kNameWidth) + " " + rightAligned("Bytes", kBytesWidth);
-  if (arc) row += " " + rightAligned("Original", kBytesWidth);
-  if (verbose) row += " " + rightAligned("Decoded", kBytesWidth) + " Ratio";
-  row += "  " + padded("Method", kMethodWidth);
-  if (arc) row += "  " + padded("Inner", kMethodWidth);
-  row += "  " + padded("Decoded name", kDecodedNameWidth) + " Date";
-  if (verbose) row += std::string(15, ' ') + "  Comment";  // after the 19 columns of a date
-  return row;
-}
-
-std::string listLine(const ScriptRun& run, const MemberView& view, const MemberCheck& check) {
-  const ArchiveMember& member = view.member;
-  bool verbose = run.options.verbose;
+std::string rowText(const Row& row, const std::vector<std::string>& where, const std::vector<std::string>& methods,
+                    const TableLayout& layout, bool verbose) {
   std::string line;
-  if (verbose) line += placeFields(member);
-  line += padded(shownName(member.name, member.slot), kNameWidth) + " " +
-          rightAligned(std::to_string(member.storedBytes), kBytesWidth);
-  if (member.arc) line += " " + rightAligned(std::to_string(member.arc->originalSize), kBytesWidth);
-  if (verbose)
-    line += " " + rightAligned(std::to_string(check.decodedBytes), kBytesWidth) + " " +
-            rightAligned(ratioText(member.storedBytes, check.decodedBytes), 5);
-  line += "  " + padded(storedMethodName(view), kMethodWidth);
-  if (member.arc) {
-    std::string inner = innerMethodName(view);
-    line += "  " + padded(inner.empty() ? "-" : inner, kMethodWidth);
+  if (verbose) {
+    line += rightAligned(row.slot, kSlotWidth) + " ";
+    for (std::size_t i = 0; i < layout.where.size(); ++i) line += rightAligned(where[i], layout.where[i].width) + " ";
   }
-  line += "  " + padded(shownText(decodedName(view, run.options.asStored)), kDecodedNameWidth) + " " +
-          dateText(shownDate(run, member));
-  if (verbose && !view.header.comment.empty()) line += "  " + shownText(view.header.comment);
+  line += padded(row.name, kNameWidth) + " " + rightAligned(row.bytes, kBytesWidth);
+  if (layout.originalSizes) line += " " + rightAligned(row.original, kBytesWidth);
+  if (verbose) line += " " + rightAligned(row.decoded, kBytesWidth) + " " + rightAligned(row.ratio, kRatioWidth);
+  line += "  " + padded(row.method, kMethodWidth);
+  for (std::size_t i = 0; i < layout.methods.size(); ++i) line += "  " + padded(methods[i], layout.methods[i].width);
+  line += "  " + padded(row.decodedName, kDecodedNameWidth) + " " + row.date;
+  if (verbose && !row.comment.empty()) line += "  " + row.comment;
   return line;
 }
 
-// What reading a member found worth a message: records inside the
-// directory, a library that ends inside the member, and under -v any fault
-// of its data.
+std::string headerRow(const TableLayout& layout, bool verbose) {
+  Row row{"Slot", "Name", "Bytes", "Original", "Decoded", "Ratio", "Method", "Decoded name", "Date", ""};
+  std::vector<std::string> where;
+  std::vector<std::string> methods;
+  for (const Column& column : layout.where) where.emplace_back(column.heading);
+  for (const Column& column : layout.methods) methods.emplace_back(column.heading);
+  // The comment's heading stands after the 19 columns of a date.
+  if (verbose) row.date += std::string(15, ' ') + "  Comment";
+  return rowText(row, where, methods, layout, verbose);
+}
+
+std::string listLine(const ScriptRun& run, const TableLayout& layout, const MemberView& view, const MemberCheck& check,
+                     const MemberDescription& description) {
+  const ArchiveMember& member = view.member;
+  Row row;
+  row.slot = std::to_string(member.slot);
+  row.name = shownName(member.name, member.slot);
+  row.bytes = std::to_string(member.storedBytes);
+  row.original = member.originalBytes ? std::to_string(*member.originalBytes) : "-";
+  row.decoded = std::to_string(check.decodedBytes);
+  row.ratio = ratioText(member.storedBytes, check.decodedBytes);
+  row.method = description.method;
+  row.decodedName = shownText(decodedName(view, run.options.asStored));
+  row.date = dateText(shownDate(run.options, member));
+  row.comment = shownText(view.header.comment);
+  return rowText(row, description.where, description.methods, layout, run.options.verbose);
+}
+
+// What reading a member found worth a message: bytes where none can be
+// read, an archive that ends inside the member, and under -v any fault of
+// its data.
 void reportFindings(ScriptRun& run, const MemberView& view, const MemberCheck& check) {
-  bool worth = view.member.placement == Placement::overlapsDirectory || check.data == codec::Ending::endsEarly ||
+  bool worth = check.misplaced || check.data == codec::Ending::endsEarly ||
                (run.options.verbose && !isGood(check.result));
   if (worth) run.note(shownName(view.member.name, view.member.slot), check.detail);
 }
@@ -83,29 +100,31 @@ void listMembers(ScriptRun& run) {
   const ScriptOptions& options = run.options;
   // -v gives decoded sizes: the members are decoded, unless -n keeps them as stored.
   const Reading reading = options.verbose && !options.asStored ? Reading::decoded : Reading::crcOnly;
+  const TableLayout layout = run.archive.layout();
   std::optional<JsonMembers> json;
   if (options.json) {
-    json.emplace(run);
+    json.emplace(run.out, run.archive);
   } else {
-    run.line(headerRow(options.verbose, run.archive.format() == ArchiveFormat::arc));
+    run.line(headerRow(layout, options.verbose));
   }
   std::uint64_t totalBytes = 0;
   std::uint64_t totalOriginal = 0;
   std::uint64_t totalDecoded = 0;
   std::size_t count = 0;
+  MemberDescription description;
   run.forEachSelected([&](const MemberView& view) {
     MemberCheck check = run.reading.check(view, reading, nullptr);
     run.noteWarning(view, check);
-    if (reading == Reading::crcOnly && !view.member.arc) check.decodedBytes = view.member.storedBytes;
     reportFindings(run, view, check);
+    run.archive.describe(view, description);
     totalBytes += view.member.storedBytes;
-    if (view.member.arc) totalOriginal += view.member.arc->originalSize;
+    totalOriginal += view.member.originalBytes.value_or(0);
     totalDecoded += check.decodedBytes;
     ++count;
     if (json) {
-      json->add(memberDocument(run, view, check));
+      json->add(memberDocument(options, view, check, description));
     } else {
-      run.line(listLine(run, view, check));
+      run.line(listLine(run, layout, view, check, description));
     }
   });
   if (json) {
@@ -113,11 +132,11 @@ void listMembers(ScriptRun& run) {
     return;
   }
   std::string sizes;
-  if (run.archive.format() == ArchiveFormat::arc) sizes += ", " + std::to_string(totalOriginal) + " original";
+  if (layout.originalSizes) sizes += ", " + std::to_string(totalOriginal) + " original";
   if (options.verbose)
     sizes += " (" + std::to_string(totalDecoded) + " decoded, " + ratioText(totalBytes, totalDecoded) + ")";
   run.line(std::to_string(count) + (count == 1 ? " member, " : " members, ") + std::to_string(totalBytes) +
-           " bytes" + sizes + "; " + summaryOfSlots(run.archive));
+           " bytes" + sizes + "; " + run.archive.summary());
 }
 
 }  // namespace zobrix::cli

@@ -2,8 +2,8 @@
 // and nothing else there. With -a, a member that is text goes out as text.
 #include <ostream>
 
-#include "cli/report/file_names.h"
-#include "cli/script_run.h"
+#include "cli/archive/file_names.h"
+#include "cli/modes/modes.h"
 
 namespace zobrix::cli {
 

@@ -2,6 +2,8 @@
 // same records are read and decoded once for -l and -t (each entry's own
 // CRC field still judged), while -p and -x give what every entry names.
 // Counted in-process through the reading counts the command line keeps.
+// And a member whose decoded bytes are a library opens through the same
+// readers, whether those bytes stay in memory or spill to a file.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/archive/member_reading.h"
 #include "cli/script_command.h"
+#include "support/arc_crunch_encoder.h"
+#include "support/arc_writer.h"
 #include "support/bytes.h"
+#include "support/collecting_sink.h"
 #include "support/lbr_writer.h"
 #include "support/process_runner.h"
 #include "support/squeezer.h"
@@ -125,6 +131,51 @@ TEST(CliReading, PrintGivesEveryEntrysBytes) {
   std::size_t selected = 111;  // S1, S10-S19, S100-S199
   EXPECT_EQ(print.counts.decodes, selected);
   EXPECT_EQ(print.out.size(), selected * library.text.size());
+}
+
+// A library inside an ARC archive (method 8: the repeat layer and LZW), its
+// second member squeezed.
+TEST(OpenMember, ALibraryHeldAsAnArcMembersDecodedBytesOpensThroughTheReaders) {
+  TempDir dir;
+  const Bytes readMe = toBytes("Read me first.\r\n");
+  const Bytes notes = numberedLines(3000, "A note, number ");
+  const Bytes library = LbrWriter().member("READ.ME", readMe).member("NOTES.TQT", squeeze(notes, "NOTES.TXT")).build();
+  const std::string path =
+      dir.write("OUTER.ARC", ArcWriter().member("INNER.LBR", 8, arcDynamicCrunch(library, 8), library).end().build());
+  cli::OpenedArchive outer = cli::openArchive(path);
+  ASSERT_EQ(outer.status, cli::OpenStatus::ok) << outer.message;
+  ASSERT_EQ(outer.archive->format(), cli::ArchiveFormat::arc);
+  cli::MemberReading reading(*outer.archive);
+  const cli::MemberView member = reading.view(outer.archive->member(0));
+
+  // All in memory, and all but the first kilobyte in the spill file.
+  for (std::size_t memoryLimit : {cli::SpillBuffer::kMemoryLimit, std::size_t{1024}}) {
+    SCOPED_TRACE(memoryLimit);
+    cli::OpenedMember inner = cli::openMember(reading, member, cli::Reading::decoded, path + "/INNER.LBR", memoryLimit);
+    EXPECT_EQ(inner.check.result, cli::MemberResult::ok) << inner.check.detail;
+    ASSERT_EQ(inner.opened.status, cli::OpenStatus::ok) << inner.opened.message;
+    const cli::Archive& archive = *inner.opened.archive;
+    EXPECT_EQ(archive.format(), cli::ArchiveFormat::lbr);
+    EXPECT_EQ(archive.file().path, path + "/INNER.LBR");
+    EXPECT_EQ(archive.file().size, library.size());
+    EXPECT_EQ(cli::directoryVerdict(archive), cli::CrcVerdict::ok);
+    ASSERT_EQ(archive.memberCount(), 2u);
+
+    cli::MemberReading innerReading(archive);
+    const cli::MemberView first = innerReading.view(archive.member(0));
+    const cli::MemberView second = innerReading.view(archive.member(1));
+    EXPECT_EQ(first.member.name, "READ.ME");
+    EXPECT_EQ(second.member.name, "NOTES.TQT");
+    EXPECT_EQ(second.header.name, "NOTES.TXT");
+    CollectingWriter stored, decoded;
+    const cli::MemberCheck storedCheck = innerReading.check(first, cli::Reading::asStored, &stored);
+    const cli::MemberCheck decodedCheck = innerReading.check(second, cli::Reading::decoded, &decoded);
+    EXPECT_EQ(storedCheck.crc, cli::CrcVerdict::ok);
+    EXPECT_EQ(decodedCheck.crc, cli::CrcVerdict::ok);
+    EXPECT_EQ(decodedCheck.result, cli::MemberResult::ok) << decodedCheck.detail;
+    EXPECT_TRUE(sameBytes(paddedToRecords(readMe), stored.out));
+    EXPECT_TRUE(sameBytes(notes, decoded.out));
+  }
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "cli/report/file_names.h"
+#include "cli/archive/file_names.h"
+#include "lbr/member_name.h"
 
 namespace zobrix::cli {
 namespace {

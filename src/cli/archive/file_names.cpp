@@ -1,4 +1,4 @@
-#include "cli/report/file_names.h"
+#include "cli/archive/file_names.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,24 +18,12 @@ std::string_view trimBlanks(std::string_view text) {
   return text;
 }
 
-template <std::size_t N>
-std::string field(const std::array<std::uint8_t, N>& bytes) {
-  std::string text(bytes.begin(), bytes.end());
-  return std::string(trimBlanks(withoutAttributes(text)));
-}
-
 }  // namespace
 
 std::string withoutAttributes(std::string_view name) {
   std::string plain(name);
   for (char& c : plain) c = static_cast<char>(ascii::sevenBit(static_cast<std::uint8_t>(c)));
   return plain;
-}
-
-std::string directoryName(const DirectoryEntry& entry) {
-  std::string name = field(entry.name);
-  std::string extension = field(entry.extension);
-  return extension.empty() ? name : name + "." + extension;
 }
 
 std::string shownText(std::string_view text) {

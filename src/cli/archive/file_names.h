@@ -6,12 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "lbr/directory_entry.h"
 
 namespace zobrix::cli {
-
-// NAME.EXT with blanks trimmed, or NAME when the extension is blank.
-std::string directoryName(const DirectoryEntry& entry);
 
 // Bit 7 cleared from every byte.
 std::string withoutAttributes(std::string_view name);

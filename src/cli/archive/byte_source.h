@@ -1,0 +1,47 @@
+// The bytes an archive is read from, wherever they are held: a file
+// (standard input is first read whole into a file of its own), or the
+// decoded bytes of a member (as a SpillBuffer keeps them: the first ones in
+// memory, the rest in a file that has no name). Readers read it by
+// position, as they please, and never learn which it is.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_handle.h"
+#include "platform/file_identity.h"
+#include "platform/io.h"
+
+namespace zobrix::cli {
+
+struct ByteSource {
+  std::string path;  // as messages name it: the file as opened, "-", or a member's
+  std::uint64_t size = 0;
+  FileIdentity identity;  // the file itself, whatever name reaches it; none for a member's bytes
+  std::optional<std::int64_t> modified;  // its modification time, seconds since 1970 (a named file's only)
+  std::vector<std::uint8_t> memory;  // the first bytes, where they are held in memory
+  FileHandle handle;                 // the bytes after those (all of them for a file)
+
+  // Up to `count` bytes at `offset`, fewer only at the end or on a failure.
+  io::Transfer read(std::uint8_t* bytes, std::size_t count, std::uint64_t offset) const;
+  // Exactly `count` bytes at `offset`; false when the bytes end first or a
+  // read fails (errno then says why).
+  bool readExactly(std::uint8_t* bytes, std::size_t count, std::uint64_t offset) const;
+
+  // The descriptor of bytes held wholly in a file, -1 for any other: for
+  // the update modes, which still read their old library through it.
+  int fd() const { return memory.empty() ? handle.get() : -1; }
+};
+
+// The name -u and --delete know a source by.
+using ArchiveFile = ByteSource;
+
+// The file at `path`, or standard input for "-" (read whole first); false,
+// with `failure` (a message after the program's name), when it cannot be
+// opened or read, or is not a regular file.
+bool openByteSource(const std::string& path, ByteSource& source, std::string& failure);
+
+}  // namespace zobrix::cli
