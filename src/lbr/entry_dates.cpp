@@ -63,7 +63,7 @@ std::optional<EntryWords> entryWords(std::time_t when) {
   using namespace std::chrono;
   const year_month_day civil{year{fields.tm_year + 1900}, month{static_cast<unsigned>(fields.tm_mon + 1)},
                              day{static_cast<unsigned>(fields.tm_mday)}};
-  const int dayNumber = sys_days{civil}.time_since_epoch().count() - kDayZeroSinceEpoch;
+  const auto dayNumber = sys_days{civil}.time_since_epoch().count() - kDayZeroSinceEpoch;
   if (dayNumber < 1 || dayNumber > 0xFFFF) return std::nullopt;
   const int seconds = std::min(fields.tm_sec, 59);  // a leap second is the one before it
   EntryWords words;
