@@ -18,7 +18,9 @@
 //     each member's bytes (decoding through the codec's one dispatch, an
 //     inner squeezed, crunched or CrLZH file included) and judges them into
 //     a MemberCheck, and the description: its columns and JSON fields, its
-//     summary, the method -x names.
+//     summary, the method -x names. A member that is a folder or a link
+//     says so by its kind: -x writes nothing of the one and refuses the
+//     other.
 //  3. Its ArchiveFormat and JSON name (formatName), and its place in the
 //     bid order, kReaders in archive.cpp: strictest bid first, so that a
 //     looser one never takes what a stricter one would recognise.
