@@ -311,29 +311,18 @@ LzhKind kindOf(const LzhHeader& header) {
   return LzhKind::file;
 }
 
-// A 0x00 ends the archive, except where it is the low byte of a level-2
-// T that is a multiple of 256: then the rest must read as such a header.
-bool endsArchive(std::span<const std::uint8_t> bytes) {
-  if (bytes[0] != 0) return false;
-  if (bytes.size() <= kLzhLevelAt || bytes[1] == 0 || bytes[kLzhLevelAt] != 2) return true;
-  return !lzhMethodShape(bytes.subspan(kLzhMethodAt, kLzhMethodSize));
+// A 0x00 could be the low byte of a level-2 T that is a multiple of 256;
+// only then is the rest worth reading as such a header.
+bool mayBeLevel2AtPageSize(std::span<const std::uint8_t> bytes) {
+  return bytes.size() > kLzhLevelAt && bytes[1] != 0 && bytes[kLzhLevelAt] == 2 &&
+         lzhMethodShape(bytes.subspan(kLzhMethodAt, kLzhMethodSize));
 }
 
 bool isLetterOrDigit(std::uint8_t byte) {
   return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
 }
 
-}  // namespace
-
-bool lzhMethodShape(std::span<const std::uint8_t> method) {
-  return method.size() == kLzhMethodSize && method[0] == '-' && method[4] == '-' &&
-         std::all_of(method.begin() + 1, method.begin() + 4, isLetterOrDigit);
-}
-
-LzhHeaderRead parseLzhHeader(std::span<const std::uint8_t> bytes, LzhHeader& header) {
-  header = LzhHeader{};
-  if (bytes.empty()) return LzhHeaderRead::endOfFile;
-  if (endsArchive(bytes)) return LzhHeaderRead::endMarker;
+LzhHeaderRead readHeader(std::span<const std::uint8_t> bytes, LzhHeader& header) {
   if (bytes.size() >= kLzhMethodAt + kLzhMethodSize && !lzhMethodShape(bytes.subspan(kLzhMethodAt, kLzhMethodSize)))
     return LzhHeaderRead::notAHeader;
   if (bytes.size() > kLzhLevelAt && bytes[kLzhLevelAt] > 3) return LzhHeaderRead::badLevel;
@@ -355,6 +344,26 @@ LzhHeaderRead parseLzhHeader(std::span<const std::uint8_t> bytes, LzhHeader& hea
   if (crcAt && !headerCrcAgrees(bytes.first(header.size), *crcAt, *header.headerCrc))
     return LzhHeaderRead::badHeaderCrc;
   return LzhHeaderRead::ok;
+}
+
+}  // namespace
+
+bool lzhMethodShape(std::span<const std::uint8_t> method) {
+  return method.size() == kLzhMethodSize && method[0] == '-' && method[4] == '-' &&
+         std::all_of(method.begin() + 1, method.begin() + 4, isLetterOrDigit);
+}
+
+LzhHeaderRead parseLzhHeader(std::span<const std::uint8_t> bytes, LzhHeader& header) {
+  header = LzhHeader{};
+  if (bytes.empty()) return LzhHeaderRead::endOfFile;
+  if (bytes[0] != 0) return readHeader(bytes, header);
+  // A 0x00 ends the archive, unless a whole and sound level-2 header of
+  // 256, 512, ... bytes starts there; the padding after the end is never read as one.
+  if (!mayBeLevel2AtPageSize(bytes)) return LzhHeaderRead::endMarker;
+  const LzhHeaderRead read = readHeader(bytes, header);
+  if (read == LzhHeaderRead::ok || read == LzhHeaderRead::truncated) return read;
+  header = LzhHeader{};
+  return LzhHeaderRead::endMarker;
 }
 
 std::string_view lzhOsName(std::uint8_t os) {

@@ -518,6 +518,10 @@ TEST(LzhEnd, WhereTheArchiveEnds) {
   wide.extended[0].data = toBytes(std::string(256 - 26 - 3, 'w'));
   ASSERT_EQ(lzhHeaderBytes(wide).size(), 256u);
   ASSERT_EQ(lzhHeaderBytes(wide)[0], 0x00);
+  LzhMemberSpec unsound = wide;
+  unsound.extended[0].data.resize(256 - 26 - 3 - 5);
+  unsound.headerCrcValue = 0x0BAD;
+  ASSERT_EQ(lzhHeaderBytes(unsound)[0], 0x00);
   LzhMemberSpec cut = lzhMember(1, "-lh5-", "GPL-2", Bytes(3000, 0x55));
   cut.compressedSize = 7004;
 
@@ -540,6 +544,8 @@ TEST(LzhEnd, WhereTheArchiveEnds) {
        lzhHeaderBytes(a).size() + kHello.size()},
       {"a level-2 header of 256 bytes is no end", LzhWriter().member(a).member(wide).member(b).end().build(), 3,
        LzhHeaderRead::endMarker, afterTwo + 256 + 4},
+      {"a 0x00 whose level-2 look-alike is not sound ends it",
+       LzhWriter().member(a).member(b).raw(lzhHeaderBytes(unsound)).build(), 2, LzhHeaderRead::endMarker, afterTwo},
   };
   for (const Case& c : cases) {
     const Walk walked = walk(c.image, 0);
