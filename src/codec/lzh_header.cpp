@@ -339,6 +339,8 @@ LzhHeaderRead readHeader(std::span<const std::uint8_t> bytes, LzhHeader& header)
                              : header.level == 2 ? readLevel2(bytes, header, crcAt)
                                                  : readLevel3(bytes, header, crcAt);
   if (read != LzhHeaderRead::ok) return read;
+  if (header.compressedSize >= kLzhSizeLimit || header.originalSize >= kLzhSizeLimit)
+    return LzhHeaderRead::sizeTooLarge;
   takeCommentAfterNul(header);
   header.kind = kindOf(header);
   if (crcAt && !headerCrcAgrees(bytes.first(header.size), *crcAt, *header.headerCrc))

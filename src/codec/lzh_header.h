@@ -44,6 +44,9 @@ constexpr std::size_t kLzhCommonSize = 22;
 // No header may be larger, extended headers included: far more than any
 // writer makes, and a bound on what a reader must hold to judge one.
 constexpr std::size_t kLzhHeaderMax = std::size_t{1} << 20;
+// No size from 0x42 may reach this: no file is so large, and every offset
+// plus a size stays far from overflowing.
+constexpr std::uint64_t kLzhSizeLimit = std::uint64_t{1} << 62;
 
 // The OS byte's value where the header has none (level 0).
 constexpr std::uint8_t kLzhNoOs = 0x00;
@@ -51,7 +54,7 @@ constexpr std::uint8_t kLzhNoOs = 0x00;
 // How reading a header went, each fault its own value for the reader to word.
 enum class LzhHeaderRead : std::uint8_t {
   ok,                       // a whole and sound header
-  endMarker,                // a 0x00 where the header would start: the archive ends
+  endMarker,                // a 0x00 where the header would start (and no sound level-2 header of 256 k bytes): the end
   endOfFile,                // no bytes at all: the archive ends without its 0x00
   truncated,                // the bytes end inside the header (`size` says how many it needs)
   notAHeader,               // bytes 2-6 are not "-", three letters or digits, "-"
@@ -65,6 +68,7 @@ enum class LzhHeaderRead : std::uint8_t {
   extendedHeaderTooSmall,   // a size below 3 (5 at level 3)
   extendedHeaderPastEnd,    // level 2/3: an extended header runs past T
   extendedHeadersPastData,  // level 1: the extended headers count more than the compressed size
+  sizeTooLarge,             // 0x42 gives a size of kLzhSizeLimit or more
 };
 
 // The kind of member a header describes.

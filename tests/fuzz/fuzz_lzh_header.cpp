@@ -83,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (read != LzhHeaderRead::ok) break;
     checkHeader(header, given);
+    check(header.compressedSize < kLzhSizeLimit);
     at += header.next();
   }
   return 0;

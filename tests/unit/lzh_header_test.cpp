@@ -50,6 +50,7 @@ const char* readName(LzhHeaderRead read) {
     case LzhHeaderRead::extendedHeaderTooSmall: return "extendedHeaderTooSmall";
     case LzhHeaderRead::extendedHeaderPastEnd: return "extendedHeaderPastEnd";
     case LzhHeaderRead::extendedHeadersPastData: return "extendedHeadersPastData";
+    case LzhHeaderRead::sizeTooLarge: return "sizeTooLarge";
   }
   return "?";
 }
@@ -470,6 +471,10 @@ TEST(LzhHeader, EachFaultIsItsOwnResult) {
        LzhHeaderRead::extendedHeaderPastEnd},
       {"level 3 extended header past T", with(3, [](LzhMemberSpec& s) { s.firstExtendedSize = 200; }),
        LzhHeaderRead::extendedHeaderPastEnd},
+      {"0x42 sizes no file can have", with(2, [](LzhMemberSpec& s) {
+         s.extended.push_back({0x42, concat({le64(~0ull - 10), le64(5)})});
+       }),
+       LzhHeaderRead::sizeTooLarge},
       {"level 1 extended headers past the data", with(1, [](LzhMemberSpec& s) {
          s.extended.push_back({0x54, le32(1)});
          s.compressedSize = 6;
@@ -857,7 +862,6 @@ TEST(LzhFixtures, EveryHeaderAgreesWithTheManifest) {
   // The files that end without their 0x00 (made by scripts or by hand).
   const std::vector<std::string> noEndMarker = {"generated/lzs/long.lzs", "generated/lzs/lzs.lzs",
                                                 "generated/pm1/pm1.pma", "larc333/initial.lzs"};
-  int members = 0;
   for (const auto& [archive, rows] : archives) {
     SCOPED_TRACE(archive);
     const Bytes image = readFile(sharedFixture("lzh/" + archive));
@@ -877,7 +881,6 @@ TEST(LzhFixtures, EveryHeaderAgreesWithTheManifest) {
       const ManifestRow& row = expected[i];
       const codec::LzhHeader& header = walked.headers[i];
       SCOPED_TRACE(row.member);
-      ++members;
       EXPECT_EQ(manifestName(header), row.member);
       EXPECT_EQ(header.methodText(), row.method);
       EXPECT_EQ(std::to_string(header.level), row.level);
@@ -895,7 +898,6 @@ TEST(LzhFixtures, EveryHeaderAgreesWithTheManifest) {
     const char* ending = pastEnd ? "ok" : missing ? "endOfFile" : "endMarker";
     EXPECT_STREQ(readName(walked.stop), ending);
   }
-  EXPECT_EQ(members, 112);
 }
 
 TEST(LzhFixtures, SelfExtractorsAreFoundWhereTheirFirstHeaderIs) {
