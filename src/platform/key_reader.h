@@ -9,8 +9,8 @@
 // final byte (0x40-0x7E); and ESC O with one final byte. The bytes of a key
 // may arrive in separate reads, so each is awaited up to kSequenceWait
 // after the one before it. A byte that cannot continue the sequence ends it
-// and is the next key's first byte: ESC then X is the lone ESC, then X, as
-// it always was; ESC then ESC is a lone ESC, then whatever the second one
+// and is the next key's first byte (Ctrl-C too, as a break during the wait
+// is read): ESC then X is the lone ESC, then X, as it always was; ESC then ESC is a lone ESC, then whatever the second one
 // begins. Nothing more within the wait, or the end of the input, ends the
 // sequence too, so that a lone ESC never waits longer than that.
 #pragma once
@@ -76,7 +76,7 @@ class KeyReader {
 
   KeyboardSource& source_;
   std::optional<std::uint8_t> kept_;  // the first byte of the next key, read past a sequence
-  bool ended_ = false;                // the input ended inside a sequence or a drain
+  bool ended_ = false;                // the keyboard has reported the end of the input
 };
 
 }  // namespace zobrix

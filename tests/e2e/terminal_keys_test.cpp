@@ -3,13 +3,18 @@
 // the member, shows the next page at a pause and drops the command at the
 // drive prompt; a flush that cuts one leaves no tail; ESC alone and ESC
 // before another byte are what they always were.
+#include <signal.h>
+#include <termios.h>
+
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/key_reader.h"
 #include "support/bytes.h"
 #include "support/lbr_writer.h"
 #include "support/process_runner.h"
@@ -176,6 +181,22 @@ TEST_F(TerminalKeys, AFlushThatCutsASequenceAfterAnExtractionLeavesNoTail) {
   EXPECT_TRUE(sameBytes(paddedToRecords(numberedLines(70, "Line ")), dir_.read("LONG.TXT")));
   session_->type("x");
   EXPECT_EQ(0, session_->wait());
+}
+
+// A signal in the wait for the rest of a sequence acts as in any key wait:
+// Ctrl-Z gives the terminal back and stops the program; resumed, it takes
+// what arrived of the key as the key, whatever time has passed meanwhile.
+TEST_F(TerminalKeys, CtrlZInsideASequenceStopsTheProgramAndTheKeyEndsOnResume) {
+  const termios fresh = freshTerminalSettings();
+  start();
+  typeApart(kEsc + "[" + "\x1a");
+  ASSERT_TRUE(session_->waitStopped());
+  EXPECT_TRUE(sameSettings(fresh, session_->settings()));
+  std::this_thread::sleep_for(2 * KeyReader::kSequenceWait);
+  session_->signal(SIGCONT);
+  EXPECT_EQ(escaped("  \r\n" + b_), escaped(shownAfter(b_)));
+  EXPECT_TRUE(inKeyMode(session_->settings()));
+  leave();
 }
 
 struct EscapeCase {
