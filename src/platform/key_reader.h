@@ -10,9 +10,10 @@
 // may arrive in separate reads, so each is awaited up to kSequenceWait
 // after the one before it. A byte that cannot continue the sequence ends it
 // and is the next key's first byte (Ctrl-C too, as a break during the wait
-// is read): ESC then X is the lone ESC, then X, as it always was; ESC then ESC is a lone ESC, then whatever the second one
-// begins. Nothing more within the wait, or the end of the input, ends the
-// sequence too, so that a lone ESC never waits longer than that.
+// is read): ESC then X is the lone ESC, then X, as it always was; ESC then
+// ESC is a lone ESC, then whatever the second one begins. Nothing more
+// within the wait, or the end of the input, ends the sequence too, so that
+// a lone ESC never waits longer than that.
 #pragma once
 
 #include <chrono>
