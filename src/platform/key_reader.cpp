@@ -52,11 +52,19 @@ void KeyReader::takeSequence() {
     keep(introducer.value);
     return;
   }
-  const bool parameters = introducer.value == kControlSequence;
   for (std::size_t taken = 0; taken < kLongestSequence; ++taken) {
     KeyboardByte next = nextByte(kSequenceWait);
-    if (next.kind != KeyboardByte::Kind::byte || isFinalByte(next.value)) return;
-    if (!parameters || !isParameterByte(next.value)) {
+    if (next.kind != KeyboardByte::Kind::byte) return;
+    // The Linux console's F1 to F5: ESC [ [ and a letter, which would
+    // otherwise be read as a command (F5's E extracts).
+    if (taken == 0 && introducer.value == kControlSequence && next.value == kControlSequence) {
+      KeyboardByte letter = nextByte(kSequenceWait);
+      if (letter.kind == KeyboardByte::Kind::byte && !isFinalByte(letter.value)) keep(letter.value);
+      return;
+    }
+    if (isFinalByte(next.value)) return;
+    // ESC O takes parameters too: older terminals send a modified F1 as ESC O 5 P.
+    if (!isParameterByte(next.value)) {
       keep(next.value);
       return;
     }

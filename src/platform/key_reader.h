@@ -5,8 +5,9 @@
 // gave these keys as two codes; a terminal would give each byte as a key,
 // so that F2 (ESC O Q) would skip two members and quick-extract the third.
 //
-// The sequences taken whole: ESC [, then parameter bytes (0x30-0x3F), then a
-// final byte (0x40-0x7E); and ESC O with one final byte. The bytes of a key
+// The sequences taken whole: ESC [ or ESC O, then parameter bytes
+// (0x30-0x3F), then a final byte (0x40-0x7E); and the Linux console's
+// ESC [ [ with one letter. The bytes of a key
 // may arrive in separate reads, so each is awaited up to kSequenceWait
 // after the one before it. A byte that cannot continue the sequence ends it
 // and is the next key's first byte (Ctrl-C too, as a break during the wait

@@ -135,7 +135,11 @@ TEST(KeyReader, AnEscapeSequenceIsOneEscAndEveryOtherByteAKeyOfItsOwn) {
       {"ESC [ cut by a byte with bit 7", Typing().keys(esc + "[2\xc1").end(), toBytes(esc + "\xc1")},
       {"ESC [ ending in the input", Typing().keys(esc + "[1;").end(), lone},
       {"ESC [ with its tail too late", Typing().keys(esc + "[1").pause().keys("A").end(), toBytes(esc + "A")},
-      {"ESC O takes one final byte", Typing().keys(esc + "O5P").end(), toBytes(esc + "5P")},
+      {"ESC O with a parameter (an older terminal's Shift-F1)", Typing().keys(esc + "O5P").end(), lone},
+      {"ESC O ends at its final byte", Typing().keys(esc + "OPx").end(), toBytes(esc + "x")},
+      {"the Linux console's F5", Typing().keys(esc + "[[E").end(), lone},
+      {"the Linux console's F1, split", Typing().keys(esc).soon().keys("[").soon().keys("[").soon().keys("A").end(), lone},
+      {"ESC [ [ cut by RETURN", Typing().keys(esc + "[[\r").end(), toBytes(esc + "\r")},
       {"ESC O cut by RETURN", Typing().keys(esc + "O\r").end(), toBytes(esc + "\r")},
       {"ESC O ending in the input", Typing().keys(esc + "O").end(), lone},
   };
