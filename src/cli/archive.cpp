@@ -105,26 +105,28 @@ std::string_view formatName(ArchiveFormat format) {
 }
 
 std::vector<std::string> findLibraries(const std::string& operand, std::string& failure) {
-  if (operand == "-" || isRegular(operand)) return {operand};
+  if (operand == "-") return {operand};
   const auto parts = splitPath(operand);  // no structured binding: the lambdas below capture these
   const std::string& folder = parts.first;
   const std::string& last = parts.second;
   bool wildcard = last.find_first_of("*?[") != std::string::npos;
+  // A name the walk takes too is found as the walk finds it, first, so that
+  // both open the same file even where the folder holds the name as given
+  // beside another case of it.
+  if (!wildcard && !last.empty() && isLibraryName(last)) {
+    std::string name = findLibraryFile(folder, libraryRequest(last));
+    if (!name.empty()) return {folder + name};
+  }
+  if (isRegular(operand)) return {operand};
   std::vector<std::string> found;
   if (wildcard) {
     found = filesInFolder(folder, [&](const std::string& name) {
       return fnmatch(last.c_str(), name.c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0;
     });
   } else if (!last.empty()) {
-    // A name the walk would take too is found as the walk finds it; then,
-    // as the walk cannot, the name itself in any case.
-    std::string name = isLibraryName(last) ? findLibraryFile(folder, libraryRequest(last)) : std::string();
-    if (name.empty()) {
-      std::vector<std::string> any =
-          filesInFolder(folder, [&](const std::string& candidate) { return sameIgnoringCase(candidate, last); });
-      if (!any.empty()) name = any.front();
-    }
-    if (!name.empty()) found.push_back(name);
+    // As the walk cannot: the name itself in any case.
+    found = filesInFolder(folder, [&](const std::string& candidate) { return sameIgnoringCase(candidate, last); });
+    if (found.size() > 1) found.resize(1);
   }
   for (std::string& name : found) name = folder + name;
   if (found.empty()) {

@@ -124,7 +124,7 @@ std::string findLibraryFile(const std::string& folder, const LibraryRequest& req
   const bool wildcard = holdsWildcard(given) || given.empty() ||
                         (request.dosName && std::find(request.dosName->begin(), request.dosName->end(), '?') !=
                                                 request.dosName->end());
-  const bool exactFirst = !wildcard && endsInLibraryExtension(given);
+  const bool asWritten = !wildcard && endsInLibraryExtension(given);
   const std::string base =
       endsInLibraryExtension(given) ? given.substr(0, given.size() - kLibraryExtension.size()) : given;
   const std::string added = base + std::string(kLibraryExtension);
@@ -134,7 +134,7 @@ std::string findLibraryFile(const std::string& folder, const LibraryRequest& req
   bool exact = false;
   FirstName dos(folder), beyond(folder), withExtension(folder);
   const bool listed = forEachName(folder, [&](const std::string& name) {
-    if (exactFirst && name == given) exact = isRegularFile(pathInFolder(folder, name));
+    if (asWritten && name == given) exact = isRegularFile(pathInFolder(folder, name));
     if (std::optional<std::array<std::uint8_t, 11>> fields = dosNameFields(name)) {
       if (request.dosName && matchesPattern(*request.dosName, *fields)) dos.offer(name);
     } else if (wildcard && matchesBeyondEightDotThree(pattern, name)) {
@@ -150,12 +150,12 @@ std::string findLibraryFile(const std::string& folder, const LibraryRequest& req
   // A folder that may be searched but not listed still gives the names
   // that need no listing: the name as given, then with .lbr or .LBR.
   if (!listed && !wildcard) {
-    for (const std::string& name : {exactFirst ? given : std::string(), addedLower, added}) {
+    for (const std::string& name : {asWritten ? given : std::string(), addedLower, added}) {
       if (!name.empty() && isRegularFile(pathInFolder(folder, name))) return name;
     }
   }
-  if (exact) return given;
   if (dos.found()) return dos.name();
+  if (exact) return given;
   if (beyond.found()) return beyond.name();
   return withExtension.name();
 }

@@ -1,15 +1,18 @@
 // Which file of a folder a name given for a library stands for: the one
 // rule both front ends follow where they meet. The walk gives every name
 // to it (its extension is always taken as LBR); the command line for
-// scripts first opens a path as it is given, and gives it the names both
-// read alike, those without an extension or with .LBR in any case.
+// scripts gives it the names both read alike, those without an extension
+// or with .LBR in any case, and opens any other path as it is given.
+// Steps 1 and 2 are the walk's as they always were, so that a name found
+// before finds the same file; the rest only reach names that were not
+// found.
 //
 // A name without a wildcard is looked for in this order:
-//  1. itself, when it ends in .LBR in any case and the folder holds it as
-//     it is written;
-//  2. as DOS reads it (the first eight characters before a period, with
+//  1. as DOS reads it (the first eight characters before a period, with
 //     LBR), among the names that fit 8.3, in any case, the lowest first:
 //     these are DOS's names, whose case DOS never saw;
+//  2. itself, when it ends in .LBR in any case and the folder holds it as
+//     it is written;
 //  3. with .LBR added (or its own .LBR in another case): NAME.lbr, then
 //     NAME.LBR, then NAME.LBR in any other case, the lowest first: a long
 //     name is the host's, so its case as written comes first.

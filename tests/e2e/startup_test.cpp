@@ -289,11 +289,11 @@ struct BothFrontEnds {
 };
 
 const BothFrontEnds kBothFrontEnds[] = {
-    // Cases of one 8.3 name: as DOS reads it, the lowest; the name as given first.
+    // Cases of one 8.3 name: as DOS reads it, the lowest, whatever case it is given in.
     {"ShortNameTakesTheLowestCase", {{"foo.lbr", 3}, {"FOO.Lbr", 2}, {"FOO.LBR", 1}}, "foo", "FOO.LBR"},
     {"ShortNameWithLbrInAnotherCase", {{"foo.lbr", 3}, {"FOO.Lbr", 2}, {"FOO.LBR", 1}}, "Foo.Lbr", "FOO.LBR"},
-    {"ShortNameAsGivenComesFirst", {{"foo.lbr", 3}, {"FOO.Lbr", 2}, {"FOO.LBR", 1}}, "foo.lbr", "foo.lbr"},
-    {"ShortNameMixedCaseAsGiven", {{"foo.lbr", 3}, {"FOO.Lbr", 2}, {"FOO.LBR", 1}}, "FOO.Lbr", "FOO.Lbr"},
+    {"ShortNameAsGivenComesFirst", {{"foo.lbr", 3}, {"FOO.Lbr", 2}, {"FOO.LBR", 1}}, "foo.lbr", "FOO.LBR"},
+    {"ShortNameMixedCaseAsGiven", {{"foo.lbr", 3}, {"FOO.Lbr", 2}, {"FOO.LBR", 1}}, "FOO.Lbr", "FOO.LBR"},
     {"ShortNameOnlyInMixedCase", {{"foo.Lbr", 2}}, "FOO", "foo.Lbr"},
     // Cases of one long name: .lbr, then .LBR, then any other case.
     {"LongNameTakesLowerCaseLbrFirst",
@@ -311,12 +311,13 @@ const BothFrontEnds kBothFrontEnds[] = {
      "verylongname.LBR"},
     {"LongNameOnPath", {{"sub/my-archive.Lbr", 3}}, "sub/MY-ARCHIVE", "sub/my-archive.Lbr"},
     // DOS reads a long name as its first eight characters: that 8.3 name
-    // comes before the long one, unless the long one is named as it is.
+    // comes before the long one, even where the long one is named as it is.
     {"LongNameWhoseShortFormExists", {{"LONGERNA.LBR", 1}, {"longername.lbr", 2}}, "longername", "LONGERNA.LBR"},
     {"LongNameGivenWholeBesideItsShortForm", {{"LONGERNA.LBR", 1}, {"longername.lbr", 2}}, "longername.lbr",
-     "longername.lbr"},
+     "LONGERNA.LBR"},
     // Several dots: DOS reads up to the first, the host's extension is after the last.
-    {"SeveralDotsAsGiven", {{"MY.LBR", 1}, {"my.file.lbr", 2}}, "my.file.lbr", "my.file.lbr"},
+    {"SeveralDotsReadAsDosReadsThemFirst", {{"MY.LBR", 1}, {"my.file.lbr", 2}}, "my.file.lbr", "MY.LBR"},
+    {"SeveralDotsAsGiven", {{"my.file.lbr", 2}}, "my.file.lbr", "my.file.lbr"},
     {"SeveralDotsReadAsDosReadsThem", {{"MY.LBR", 1}}, "my.file.lbr", "MY.LBR"},
     {"SeveralDotsInAnotherCase", {{"Release.1.2.LBR", 2}}, "release.1.2.lbr", "Release.1.2.LBR"},
     {"SeveralDotsWithAnotherExtension", {{"release.1.2.lbr", 2}}, "release.1.2", "release.1.2.lbr",
@@ -351,7 +352,7 @@ const BothFrontEnds kBothFrontEnds[] = {
     {"FolderWithOnlyLongNames", {{"sub/bbb-long-name.LBR", 3}, {"sub/aaa-long-name.lbr", 2}}, "sub/", "sub/aaa-long-name.lbr",
      std::vector<std::string>{}},
     // Where -l opens a path as it is given, and the walk wants .LBR.
-    {"FileWithoutExtension", {{"FOO", 2}, {"FOO.LBR", 1}}, "FOO", "FOO.LBR", std::vector<std::string>{"FOO"}},
+    {"FileWithoutExtension", {{"FOO", 2}, {"FOO.LBR", 1}}, "FOO", "FOO.LBR"},
     {"FileWithoutExtensionInAnotherCase", {{"foo", 2}, {"FOO.LBR", 1}}, "FOO", "FOO.LBR"},
     {"OnlyAFileWithoutExtension", {{"foo", 2}}, "FOO", "", std::vector<std::string>{"foo"}},
     {"AnotherExtension", {{"FOO.ARC", 2}, {"FOO.LBR", 1}}, "FOO.ARC", "FOO.LBR",
