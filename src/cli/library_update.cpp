@@ -532,9 +532,12 @@ int finish(const ScriptOptions& options, const LibraryPlace& place, const OldLib
 }
 
 // Whether any FILE operand is itself a library: then the operands were
-// most likely given the wrong way round.
+// most likely given the wrong way round. Only regular files are opened,
+// so that a FIFO cannot hold the run up.
 bool aFileIsALibrary(const ScriptOptions& options) {
   return std::any_of(options.members.begin(), options.members.end(), [](const std::string& operand) {
+    struct stat status {};
+    if (stat(operand.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
     OpenedArchive opened = openArchive(operand);
     return opened.status == OpenStatus::ok && opened.archive->format() == ArchiveFormat::lbr;
   });
@@ -544,7 +547,7 @@ bool aFileIsALibrary(const ScriptOptions& options) {
 void refuseNotALibrary(const ScriptOptions& options, std::ostream& err, const std::string& message) {
   err << kProgram << ": " << shownText(message) << "\n";
   if (options.mode == Mode::update && aFileIsALibrary(options))
-    err << kProgram << ": the library comes first: zobrix -u LIBRARY FILE...\n";
+    err << kProgram << ": the library comes first: " << kProgram << " -u LIBRARY FILE...\n";
 }
 
 // The library's place, locked, and, when it exists, its members. False,

@@ -382,6 +382,7 @@ const Refusal kRefusals[] = {
     {"AText", {"-u", "notes.txt", "good.txt"}, 2, "zobrix: notes.txt: not a library or archive\n"},
     {"OperandsReversed", {"-u", "notes.txt", "LIB.LBR"}, 2,
      "zobrix: notes.txt: not a library or archive\nzobrix: the library comes first: zobrix -u LIBRARY FILE...\n"},
+    {"NoHintFromAFifo", {"-u", "notes.txt", "fifo"}, 2, "zobrix: notes.txt: not a library or archive\n"},
     {"OperandsReversedOnAStandaloneFile", {"-u", "SQ.TQT", "good.txt", "LIB.LBR"}, 2,
      "zobrix: SQ.TQT: not an LBR library (standalone); only libraries are updated\nzobrix: the library comes first: "
      "zobrix -u LIBRARY FILE...\n"},
