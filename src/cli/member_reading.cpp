@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/extent_reader.h"
+#include "cli/file_names.h"
 #include "cli/spill_buffer.h"
 #include "codec/crc16_arc.h"
 #include "codec/magic.h"
@@ -92,6 +93,14 @@ std::string_view crcName(CrcVerdict verdict) {
 std::string decodedName(const MemberView& view, bool asStored) {
   if (asStored || view.header.method == codec::Method::stored) return view.member.name;
   return view.header.name;
+}
+
+std::vector<std::string> memberNames(const MemberView& view) {
+  std::vector<std::string> names;
+  for (std::string name : {view.member.name, view.header.name, targetName(view.header.name, false).name}) {
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  return names;
 }
 
 codec::Method shownMethod(const MemberView& view, bool asStored) {

@@ -49,6 +49,11 @@ struct MemberView {
 // The name that stands for the member's contents: the stored name of a
 // compressed member, else (and under -n) the directory name.
 std::string decodedName(const MemberView& view, bool asStored);
+// The names a member answers to: its directory name, the name its header
+// stores, and the last part of that (the name -x writes), none empty.
+// Patterns select members by them, and -u replaces the members that hold
+// a file of its name by them.
+std::vector<std::string> memberNames(const MemberView& view);
 codec::Method shownMethod(const MemberView& view, bool asStored);
 
 // The two findings about a member and the verdict they make: its records
