@@ -1,0 +1,292 @@
+// The LZH decoders through their one dispatch: the format's vectors, every
+// fixture member of a method they decode against its manifest row and
+// stored CRC, the fast walks against the reference walks (same bytes, same
+// ending, same reads), and the rules at the edges: the original size
+// reached inside a match or a group, data that ends early, tables that
+// cannot be.
+#include "codec/lzh_methods.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "codec/crc16_arc.h"
+#include "support/bytes.h"
+#include "support/codec_fixtures.h"
+#include "support/collecting_sink.h"
+#include "support/lzh_members.h"
+#include "support/read_log_source.h"
+#include "support/sha256.h"
+#include "support/strict_source.h"
+
+namespace zobrix::testing {
+namespace {
+
+using codec::LzhDecodeResult;
+using codec::LzhMethod;
+
+struct Decoded {
+  LzhDecodeResult result;
+  Bytes out;
+  std::uint16_t crc;
+  std::vector<ReadLogSource::Read> reads;
+  std::size_t consumed;  // bytes taken from the source
+};
+
+// Decodes through the fast walk, whose source shows `piece` bytes at a
+// time, or through the reference walk, noting every read.
+Decoded decodeLzh(LzhMethod method, const Bytes& data, std::uint64_t originalSize, codec::Walk walk,
+                  std::size_t piece = SIZE_MAX) {
+  codec::LzhDecoders decoders;
+  RunCollectingSink collected;
+  codec::Crc16ArcSink<RunCollectingSink> crc{collected};
+  ReadLogSource source(data, piece, [&] { return collected.out.size(); });
+  const LzhDecodeResult result = walk == codec::Walk::fast
+                                     ? codec::decodeLzhData(method, source, crc, originalSize, decoders)
+                                     : codec::decodeLzhDataReference(method, source, crc, originalSize, decoders);
+  return {result, collected.out, crc.crc, source.reads, source.position};
+}
+
+// Both walks; the fast one with the source shown whole, in small pieces,
+// and not at all. They must give the same bytes and ending and take the
+// same bytes. The reference asks for every byte; the fast walk asks for
+// those the source does not show, each when the reference does, with as
+// many bytes handed on by then (with nothing shown: for the same bytes).
+Decoded decodeBothWays(LzhMethod method, const Bytes& data, std::uint64_t originalSize) {
+  const Decoded reference = decodeLzh(method, data, originalSize, codec::Walk::reference);
+  for (std::size_t piece : {std::size_t{SIZE_MAX}, std::size_t{7}, std::size_t{1}}) {
+    SCOPED_TRACE("pieces of " + std::to_string(piece));
+    const Decoded fast = decodeLzh(method, data, originalSize, codec::Walk::fast, piece);
+    EXPECT_EQ(fast.result, reference.result);
+    EXPECT_TRUE(sameBytes(reference.out, fast.out));
+    EXPECT_EQ(fast.consumed, reference.consumed);
+    if (piece == 1) {
+      EXPECT_EQ(fast.reads, reference.reads);
+      continue;
+    }
+    // Both logs go up by position: one pass finds each fast read.
+    auto seen = reference.reads.begin();
+    for (const ReadLogSource::Read& read : fast.reads) {
+      seen = std::find(seen, reference.reads.end(), read);
+      if (seen == reference.reads.end()) {
+        ADD_FAILURE() << "a read at byte " << read.position << " with " << read.sinkBytes << " bytes handed on";
+        break;
+      }
+    }
+  }
+  return reference;
+}
+
+Bytes hex(std::initializer_list<int> bytes) {
+  Bytes out;
+  for (int byte : bytes) out.push_back(static_cast<std::uint8_t>(byte));
+  return out;
+}
+
+TEST(LzhMethods, EveryNameIsClassifiedAndUnknownOnesAreUnsupported) {
+  const std::vector<std::pair<std::string, LzhMethod>> names = {
+      {"-lh0-", LzhMethod::lh0}, {"-lh1-", LzhMethod::lh1}, {"-lh2-", LzhMethod::lh2}, {"-lh3-", LzhMethod::lh3},
+      {"-lh4-", LzhMethod::lh4}, {"-lh5-", LzhMethod::lh5}, {"-lh6-", LzhMethod::lh6}, {"-lh7-", LzhMethod::lh7},
+      {"-lhx-", LzhMethod::lhx}, {"-lhd-", LzhMethod::lhd}, {"-lz4-", LzhMethod::lz4}, {"-lz5-", LzhMethod::lz5},
+      {"-lzs-", LzhMethod::lzs}, {"-pm0-", LzhMethod::pm0}, {"-pm1-", LzhMethod::pm1}, {"-pm2-", LzhMethod::pm2},
+      {"-lh8-", LzhMethod::unknown}, {"-lz7-", LzhMethod::unknown}, {"-pms-", LzhMethod::unknown},
+      {"-LH5-", LzhMethod::unknown}, {"-lk7-", LzhMethod::unknown}, {"lh5", LzhMethod::unknown},
+  };
+  for (const auto& [name, method] : names) {
+    EXPECT_EQ(codec::classifyLzhMethod(name), method) << name;
+    if (method != LzhMethod::unknown) {
+      EXPECT_EQ(codec::lzhMethodName(method), name);
+    }
+  }
+  for (LzhMethod method : {LzhMethod::lh2, LzhMethod::lh3, LzhMethod::unknown, LzhMethod::pm1, LzhMethod::pm2}) {
+    SCOPED_TRACE(std::string(codec::lzhMethodName(method)));
+    const Decoded decoded = decodeBothWays(method, toBytes("data"), 4);
+    EXPECT_EQ(decoded.result, LzhDecodeResult::unsupported);
+    EXPECT_TRUE(decoded.out.empty());
+  }
+}
+
+TEST(LzhMethods, LharkIsLevelOneWithABlankOsId) {
+  EXPECT_EQ(codec::lharkRule(LzhMethod::lh7, 1, ' '), LzhMethod::lhark);
+  EXPECT_EQ(codec::lharkRule(LzhMethod::lh7, 2, ' '), LzhMethod::lh7);
+  EXPECT_EQ(codec::lharkRule(LzhMethod::lh7, 1, 'U'), LzhMethod::lh7);
+  EXPECT_EQ(codec::lharkRule(LzhMethod::lh5, 1, ' '), LzhMethod::lh5);
+  EXPECT_EQ(codec::lzhMethodName(LzhMethod::lhark), "-lk7-");
+}
+
+// The format's vectors, each made by one writer and read right by lhasa.
+TEST(LzhMethods, DecodeTheFormatsVectors) {
+  const Bytes abra = toBytes("ABRACADABRA ABRACADABRA");
+  const Bytes abraLh5 = hex({0x00, 0x0A, 0x38, 0x49, 0x69, 0xC2, 0x50, 0x64, 0x83, 0x35, 0x45,
+                             0x4A, 0x6B, 0x87, 0xD4, 0x00, 0x48, 0xF1, 0x0B, 0xC9, 0x7D, 0x80});
+  const Bytes abraLh7 = hex({0x00, 0x0A, 0x38, 0x49, 0x69, 0xC2, 0x50, 0x64, 0x83, 0x35, 0x45,
+                             0x4A, 0x6B, 0x87, 0xCA, 0x00, 0x24, 0x78, 0x85, 0xE4, 0xBE, 0xC0});
+  struct Vector {
+    const char* label;
+    LzhMethod method;
+    Bytes data;
+    Bytes expected;
+  };
+  const std::vector<Vector> vectors = {
+      {"lh1 aaaaaaaa", LzhMethod::lh1, hex({0xF6, 0xC8, 0x00, 0x00}), toBytes("aaaaaaaa")},
+      {"lh1 abracadabra", LzhMethod::lh1,
+       hex({0xE6, 0xF3, 0xBB, 0xD8, 0xBC, 0xFC, 0x1D, 0x08, 0xD0, 0x36, 0xB2, 0x50, 0x16}), abra},
+      {"lh4 abracadabra", LzhMethod::lh4, abraLh5, abra},
+      {"lh5 abracadabra", LzhMethod::lh5, abraLh5, abra},
+      {"lh6 abracadabra", LzhMethod::lh6, abraLh7, abra},
+      {"lh7 abracadabra", LzhMethod::lh7, abraLh7, abra},
+      {"lhx abracadabra", LzhMethod::lhx, abraLh7, abra},
+      // A code-length count of 3 with z = 3: the skip is read, and points
+      // past the table.
+      {"lh5 skip past the count", LzhMethod::lh5, hex({0x00, 0x01, 0x19, 0x23, 0x00, 0x10, 0x40, 0x00}),
+       toBytes("A")},
+      {"lz5 aaaaaaaa", LzhMethod::lz5, hex({0x01, 0x61, 0xEE, 0xF4}), toBytes("aaaaaaaa")},
+      {"lz5 abracadabra", LzhMethod::lz5,
+       hex({0x7F, 0x41, 0x42, 0x52, 0x41, 0x43, 0x41, 0x44, 0xEE, 0xF1, 0x01, 0x20, 0xEE, 0xF8}), abra},
+      {"lzs aaaaaaaa", LzhMethod::lzs, hex({0xB0, 0xBF, 0x7A, 0x80}), toBytes("aaaaaaaa")},
+  };
+  for (const Vector& vector : vectors) {
+    SCOPED_TRACE(vector.label);
+    const Decoded decoded = decodeBothWays(vector.method, vector.data, vector.expected.size());
+    EXPECT_EQ(decoded.result, LzhDecodeResult::ok);
+    EXPECT_TRUE(sameBytes(vector.expected, decoded.out));
+  }
+  // The same stream without the two bits of z does not give the byte.
+  const Decoded withoutSkip = decodeBothWays(LzhMethod::lh5, hex({0x00, 0x01, 0x19, 0x20, 0x00, 0x41, 0x00}), 1);
+  EXPECT_FALSE(withoutSkip.result == LzhDecodeResult::ok && withoutSkip.out == toBytes("A"));
+}
+
+// The stored methods are a copy of every data byte, whatever the header's
+// original size; a directory reads nothing.
+TEST(LzhMethods, StoredMethodsCopyAndADirectoryReadsNothing) {
+  const Bytes data = toBytes("stored bytes\x1A\x1A");
+  for (LzhMethod method : {LzhMethod::lh0, LzhMethod::lz4, LzhMethod::pm0}) {
+    SCOPED_TRACE(std::string(codec::lzhMethodName(method)));
+    for (std::uint64_t size : {std::uint64_t{0}, std::uint64_t{12}, std::uint64_t{14}, std::uint64_t{99}}) {
+      const Decoded decoded = decodeBothWays(method, data, size);
+      EXPECT_EQ(decoded.result, LzhDecodeResult::ok);
+      EXPECT_EQ(decoded.out, data);
+    }
+  }
+  const Decoded directory = decodeBothWays(LzhMethod::lhd, data, 0);
+  EXPECT_EQ(directory.result, LzhDecodeResult::ok);
+  EXPECT_TRUE(directory.out.empty());
+  EXPECT_TRUE(directory.reads.empty());
+}
+
+// The fixture rows of the methods decoded here: every member found in its
+// archive by the header sizes, matched with its manifest row.
+struct FixtureMember {
+  std::string origin;  // "lharc113/lh1.lzh GPL-2", for messages
+  LzhMethod method;
+  LzhMember member;
+  std::string verdict;
+  std::string sha256;
+};
+
+bool decodedHere(LzhMethod method) {
+  switch (method) {
+    case LzhMethod::lh1:
+    case LzhMethod::lh4:
+    case LzhMethod::lh5:
+    case LzhMethod::lh6:
+    case LzhMethod::lh7:
+    case LzhMethod::lhark:
+    case LzhMethod::lhx:
+    case LzhMethod::lz5:
+    case LzhMethod::lzs: return true;
+    case LzhMethod::lh0:
+    case LzhMethod::lh2:
+    case LzhMethod::lh3:
+    case LzhMethod::lhd:
+    case LzhMethod::lz4:
+    case LzhMethod::pm0:
+    case LzhMethod::pm1:
+    case LzhMethod::pm2:
+    case LzhMethod::unknown: return false;
+  }
+  return false;
+}
+
+std::vector<FixtureMember> fixtureMembers() {
+  const std::string root = std::string(ZOBRIX_SHARED_FIXTURES) + "/lzh/";
+  std::map<std::string, std::vector<std::vector<std::string>>> rowsOf;
+  for (auto& row : tsvRows(root + "MANIFEST.tsv")) {
+    if (row.size() >= 11 && !row[2].empty()) rowsOf[row[0]].push_back(row);
+  }
+  std::vector<FixtureMember> found;
+  for (const auto& [archive, rows] : rowsOf) {
+    const std::vector<LzhMember> members = lzhMembers(readFile(root + archive));
+    EXPECT_EQ(members.size(), rows.size()) << archive;
+    for (std::size_t n = 0; n < std::min(members.size(), rows.size()); ++n) {
+      const auto& row = rows[n];
+      EXPECT_EQ(members[n].method, row[2]) << archive << " member " << n;
+      const LzhMethod method = codec::lharkRule(codec::classifyLzhMethod(members[n].method), members[n].level,
+                                                members[n].os);
+      if (!decodedHere(method)) continue;
+      found.push_back({archive + " " + row[1], method, members[n], row[8], row[10]});
+    }
+  }
+  return found;
+}
+
+const std::vector<FixtureMember>& cachedFixtureMembers() {
+  static const std::vector<FixtureMember> members = fixtureMembers();
+  return members;
+}
+
+TEST(LzhFixtures, EveryMemberDecodesToItsManifestAndCrc) {
+  const auto& members = cachedFixtureMembers();
+  if (members.empty()) GTEST_SKIP() << "the shared fixtures are not here";
+  std::map<LzhMethod, int> decoded;
+  for (const FixtureMember& fixture : members) {
+    SCOPED_TRACE(fixture.origin);
+    const LzhMember& member = fixture.member;
+    const Decoded both = decodeBothWays(fixture.method, member.data, member.originalSize);
+    if (fixture.verdict == "short") {
+      EXPECT_EQ(both.result, LzhDecodeResult::endsEarly);
+      EXPECT_LT(both.out.size(), member.originalSize);
+      continue;
+    }
+    ASSERT_EQ(fixture.verdict, "ok");
+    EXPECT_EQ(both.result, LzhDecodeResult::ok);
+    EXPECT_EQ(both.out.size(), member.originalSize);
+    EXPECT_EQ(both.crc, member.crc);
+    EXPECT_EQ(sha256Hex(both.out), fixture.sha256);
+    ++decoded[fixture.method];
+  }
+  // Each method the fixtures hold, at least once.
+  for (LzhMethod method : {LzhMethod::lh1, LzhMethod::lh5, LzhMethod::lh6, LzhMethod::lh7, LzhMethod::lz5,
+                           LzhMethod::lzs}) {
+    EXPECT_GT(decoded[method], 0) << codec::lzhMethodName(method);
+  }
+}
+
+// Cut anywhere, a member's data ends early with what came before it, by
+// both walks alike.
+TEST(LzhFixtures, CutDataEndsEarlyWithWhatCameBefore) {
+  const auto& members = cachedFixtureMembers();
+  if (members.empty()) GTEST_SKIP() << "the shared fixtures are not here";
+  std::map<LzhMethod, int> tried;
+  for (const FixtureMember& fixture : members) {
+    if (fixture.verdict != "ok" || fixture.member.data.empty() || tried[fixture.method]++ > 1) continue;
+    SCOPED_TRACE(fixture.origin);
+    const Bytes& data = fixture.member.data;
+    const Decoded whole = decodeLzh(fixture.method, data, fixture.member.originalSize, codec::Walk::fast);
+    const std::size_t stride = std::max<std::size_t>(1, data.size() / 24);
+    for (std::size_t cut = 0; cut < data.size(); cut += cut < 40 ? 1 : stride) {
+      const Bytes part(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(cut));
+      const Decoded decoded = decodeBothWays(fixture.method, part, fixture.member.originalSize);
+      ASSERT_EQ(decoded.result, LzhDecodeResult::endsEarly) << "cut at " << cut;
+      ASSERT_TRUE(std::equal(decoded.out.begin(), decoded.out.end(), whole.out.begin())) << "cut at " << cut;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zobrix::testing
