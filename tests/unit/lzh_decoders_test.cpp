@@ -15,14 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "codec/crc16_arc.h"
 #include "support/bytes.h"
 #include "support/codec_fixtures.h"
-#include "support/collecting_sink.h"
+#include "support/lzh_decoding.h"
 #include "support/lzh_members.h"
-#include "support/read_log_source.h"
 #include "support/sha256.h"
-#include "support/strict_source.h"
 
 namespace zobrix::testing {
 namespace {
@@ -30,56 +27,10 @@ namespace {
 using codec::LzhDecodeResult;
 using codec::LzhMethod;
 
-struct Decoded {
-  LzhDecodeResult result;
-  Bytes out;
-  std::uint16_t crc;
-  std::vector<ReadLogSource::Read> reads;
-  std::size_t consumed;  // bytes taken from the source
-};
+using Decoded = LzhDecoded;
 
-// Decodes through the fast walk, whose source shows `piece` bytes at a
-// time, or through the reference walk, noting every read.
-Decoded decodeLzh(LzhMethod method, const Bytes& data, std::uint64_t originalSize, codec::Walk walk,
-                  std::size_t piece = SIZE_MAX) {
-  codec::LzhDecoders decoders;
-  RunCollectingSink collected;
-  codec::Crc16ArcSink<RunCollectingSink> crc{collected};
-  ReadLogSource source(data, piece, [&] { return collected.out.size(); });
-  const LzhDecodeResult result = walk == codec::Walk::fast
-                                     ? codec::decodeLzhData(method, source, crc, originalSize, decoders)
-                                     : codec::decodeLzhDataReference(method, source, crc, originalSize, decoders);
-  return {result, collected.out, crc.crc, source.reads, source.position};
-}
-
-// Both walks; the fast one with the source shown whole, in small pieces,
-// and not at all. They must give the same bytes and ending and take the
-// same bytes. The reference asks for every byte; the fast walk asks for
-// those the source does not show, each when the reference does, with as
-// many bytes handed on by then (with nothing shown: for the same bytes).
 Decoded decodeBothWays(LzhMethod method, const Bytes& data, std::uint64_t originalSize) {
-  const Decoded reference = decodeLzh(method, data, originalSize, codec::Walk::reference);
-  for (std::size_t piece : {std::size_t{SIZE_MAX}, std::size_t{7}, std::size_t{1}}) {
-    SCOPED_TRACE("pieces of " + std::to_string(piece));
-    const Decoded fast = decodeLzh(method, data, originalSize, codec::Walk::fast, piece);
-    EXPECT_EQ(fast.result, reference.result);
-    EXPECT_TRUE(sameBytes(reference.out, fast.out));
-    EXPECT_EQ(fast.consumed, reference.consumed);
-    if (piece == 1) {
-      EXPECT_EQ(fast.reads, reference.reads);
-      continue;
-    }
-    // Both logs go up by position: one pass finds each fast read.
-    auto seen = reference.reads.begin();
-    for (const ReadLogSource::Read& read : fast.reads) {
-      seen = std::find(seen, reference.reads.end(), read);
-      if (seen == reference.reads.end()) {
-        ADD_FAILURE() << "a read at byte " << read.position << " with " << read.sinkBytes << " bytes handed on";
-        break;
-      }
-    }
-  }
-  return reference;
+  return decodeLzhBothWays(method, data, originalSize);
 }
 
 Bytes hex(std::initializer_list<int> bytes) {
