@@ -172,10 +172,7 @@ class LzhufDecoder {
         continue;
       }
       if constexpr (Code.endSymbol) {
-        if (symbol == kCrlzhEndSymbol) {
-          send();
-          return LzhufStop::endCode;
-        }
+        if (symbol == kCrlzhEndSymbol) break;
       }
       unsigned distance = 0;
       if (inHand) {
@@ -193,8 +190,9 @@ class LzhufDecoder {
       }
       at += length;
     }
+    // The end code (CrLZH), or the original size (-lh1-).
     send();
-    return LzhufStop::full;
+    return Code.endSymbol ? LzhufStop::endCode : LzhufStop::full;
   }
 
   // The bit-by-bit walk, the tree's scanning update and a ring for the

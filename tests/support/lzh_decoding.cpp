@@ -29,8 +29,8 @@ LzhDecoded decodeLzhBothWays(codec::LzhMethod method, const Bytes& data, std::ui
     const LzhDecoded fast = decodeLzh(method, data, originalSize, codec::Walk::fast, piece);
     EXPECT_EQ(fast.result, reference.result);
     EXPECT_TRUE(sameBytes(reference.out, fast.out));
-    EXPECT_EQ(fast.consumed, reference.consumed);
     if (piece == 1) {
+      EXPECT_EQ(fast.consumed, reference.consumed);
       EXPECT_EQ(fast.reads, reference.reads);
       continue;
     }

@@ -26,10 +26,11 @@ LzhDecoded decodeLzh(codec::LzhMethod method, const Bytes& data, std::uint64_t o
                      std::size_t piece = SIZE_MAX);
 
 // Both walks; the fast one with the source shown whole, in small pieces,
-// and not at all. They must give the same bytes and ending and take the
-// same bytes. The reference asks for every byte; the fast walk asks for
-// those the source does not show, each when the reference does, with as
-// many bytes handed on by then (with nothing shown: for the same bytes).
+// and not at all. They must give the same bytes and ending. The reference
+// asks for every byte it takes; the fast walk asks for those the source
+// does not show (it may take shown bytes ahead into its bits), each when
+// the reference does, with as many bytes handed on by then; with nothing
+// shown, it asks for and takes exactly the reference's bytes.
 // Failures are the test's; the reference's decode is returned.
 LzhDecoded decodeLzhBothWays(codec::LzhMethod method, const Bytes& data, std::uint64_t originalSize);
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/bit_writer.h"
 #include "support/bytes.h"
 #include "support/codec_fixtures.h"
 #include "support/lzh_decoding.h"
@@ -110,6 +111,151 @@ TEST(LzhMethods, DecodeTheFormatsVectors) {
   // The same stream without the two bits of z does not give the byte.
   const Decoded withoutSkip = decodeBothWays(LzhMethod::lh5, hex({0x00, 0x01, 0x19, 0x20, 0x00, 0x41, 0x00}), 1);
   EXPECT_FALSE(withoutSkip.result == LzhDecodeResult::ok && withoutSkip.out == toBytes("A"));
+}
+
+// A hand-made static-Huffman stream: fields of the given widths, high bit
+// first, as the block layout reads them.
+struct Field {
+  std::uint32_t value;
+  int width;
+};
+using Fields = std::vector<Field>;
+Bytes stream(std::initializer_list<Fields> parts) {
+  Bytes out;
+  codec::BitWriter<codec::BitOrder::highFirst> bits(out);
+  for (const Fields& part : parts) {
+    for (const Field& field : part) bits.put(field.value, field.width);
+  }
+  bits.finish();
+  return out;
+}
+Bytes fields(std::initializer_list<Field> parts) { return stream({Fields(parts)}); }
+
+// Pieces of a block. A code-length code of n = 0: every length code is
+// `symbol`, with no bits. The code-length code {1: '0', 2: '10', 3: '11'}
+// (lengths 0, 1, 2, z = 0, 2), through which literal lengths are written
+// as runs (1, 2) and lengths of 1 (3).
+const Fields kRunCodes = {{4, 5}, {0, 3}, {1, 3}, {2, 3}, {0, 2}, {2, 3}};
+
+TEST(LhHuffmanDecoder, TheEdgesOfTheBlockLayout) {
+  struct Case {
+    const char* label;
+    LzhMethod method;
+    Bytes data;
+    std::uint64_t originalSize;
+    LzhDecodeResult result;
+    Bytes expected;
+  };
+  const Bytes sixBlanks(6, ' ');
+  const std::vector<Case> cases = {
+      // A single literal symbol, a match of 6 (symbol 259), and a single
+      // position code 0: each command copies the byte before, here the
+      // window's start-up blanks; the original size ends the second match.
+      {"single-symbol tables", LzhMethod::lh5,
+       fields({{2, 16}, {0, 5}, {0, 5}, {0, 9}, {259, 9}, {0, 4}, {0, 4}}), 10, LzhDecodeResult::ok, Bytes(10, ' ')},
+      {"a match cut by the original size", LzhMethod::lh7,
+       fields({{1, 16}, {0, 5}, {0, 5}, {0, 9}, {259, 9}, {0, 5}, {0, 5}}), 4, LzhDecodeResult::ok, Bytes(4, ' ')},
+      // Literal lengths through the run codes: 40 zeros (2, b = 20), 18
+      // (1, b = 15), 7 (1, b = 4), then 'A' of length 1; three 'A's.
+      {"run codes 1 and 2", LzhMethod::lh5,
+       stream({{{3, 16}}, kRunCodes, {{66, 9}, {2, 2}, {20, 9}, {0, 1}, {15, 4}, {0, 1}, {4, 4}, {3, 2}, {0, 4}, {0, 4}, {0, 3}}}),
+       3, LzhDecodeResult::ok, toBytes("AAA")},
+      {"position count NP accepted", LzhMethod::lh5,
+       stream({{{1, 16}, {0, 5}, {0, 5}, {0, 9}, {65, 9}, {14, 4}}, Fields(14, {4, 3})}),
+       1, LzhDecodeResult::ok, toBytes("A")},
+      {"position count NP + 1 refused", LzhMethod::lh5,
+       fields({{1, 16}, {0, 5}, {0, 5}, {0, 9}, {65, 9}, {15, 4}, {0, 16}}), 1, LzhDecodeResult::corrupt, {}},
+      {"LHARK's position count 32 accepted, 33 refused", LzhMethod::lhark,
+       fields({{1, 16}, {0, 5}, {0, 5}, {0, 9}, {65, 9}, {33, 6}, {0, 16}}), 1, LzhDecodeResult::corrupt, {}},
+      {"command count 0 refused", LzhMethod::lh5, fields({{0, 16}, {0, 5}, {0, 5}, {0, 9}, {65, 9}, {0, 4}, {0, 4}}),
+       1, LzhDecodeResult::corrupt, {}},
+      {"code-length count 20 refused", LzhMethod::lh6, fields({{1, 16}, {20, 5}, {0, 16}}), 1,
+       LzhDecodeResult::corrupt, {}},
+      {"literal count 511 refused", LzhMethod::lh6, fields({{1, 16}, {0, 5}, {0, 5}, {511, 9}, {0, 16}}), 1,
+       LzhDecodeResult::corrupt, {}},
+      {"LHARK's literal count 290 refused", LzhMethod::lhark, fields({{1, 16}, {0, 5}, {0, 5}, {290, 9}, {0, 16}}),
+       1, LzhDecodeResult::corrupt, {}},
+      {"a single literal past the table refused", LzhMethod::lh5,
+       fields({{1, 16}, {0, 5}, {0, 5}, {0, 9}, {510, 9}, {0, 4}, {0, 4}}), 1, LzhDecodeResult::corrupt, {}},
+      {"a length value of 17 refused", LzhMethod::lh5, fields({{1, 16}, {1, 5}, {7, 3}, {0x3FF, 10}, {0, 8}}), 1,
+       LzhDecodeResult::corrupt, {}},
+      {"lengths that overflow refused", LzhMethod::lh5,
+       fields({{1, 16}, {0, 5}, {0, 5}, {0, 9}, {65, 9}, {3, 4}, {1, 3}, {1, 3}, {1, 3}, {0, 8}}), 1,
+       LzhDecodeResult::corrupt, {}},
+      // One literal of length 1 (every length code is 3): '0' is 0x00, '1'
+      // is no code.
+      {"an incomplete code's used pattern", LzhMethod::lh5,
+       fields({{1, 16}, {0, 5}, {3, 5}, {1, 9}, {0, 4}, {0, 4}, {0, 1}}), 1, LzhDecodeResult::ok, Bytes{0}},
+      {"an incomplete code's unused pattern", LzhMethod::lh5,
+       fields({{1, 16}, {0, 5}, {3, 5}, {1, 9}, {0, 4}, {0, 4}, {1, 1}, {0, 16}}), 1, LzhDecodeResult::corrupt, {}},
+      {"a block cut inside its tables", LzhMethod::lh5, fields({{1, 16}, {0, 5}}), 1, LzhDecodeResult::endsEarly, {}},
+      // LHARK: 'x' ('0') and length symbol 268 ('1': 2 more bits, length
+      // 19 + b), position code 5 (1 more bit, p = 6 + b): "x", then 19
+      // bytes from 7 back, where 6 blanks and the 'x' repeat.
+      {"LHARK's length and position rules", LzhMethod::lhark,
+       stream({{{2, 16}}, kRunCodes,
+               {{269, 9}, {2, 2}, {100, 9}, {3, 2}, {2, 2}, {127, 9}, {3, 2}, {0, 6}, {5, 6}, {0, 1}, {1, 1}, {0, 2},
+                {0, 1}}}),
+       20, LzhDecodeResult::ok, toBytes("x      x      x     ")},
+      // The longest LHARK match, symbol 288: 514 bytes, no bits.
+      {"LHARK's longest match", LzhMethod::lhark,
+       fields({{1, 16}, {0, 5}, {0, 5}, {0, 9}, {288, 9}, {0, 6}, {0, 6}}), 600, LzhDecodeResult::endsEarly,
+       Bytes(514, ' ')},
+  };
+  for (const Case& edge : cases) {
+    SCOPED_TRACE(edge.label);
+    const Decoded decoded = decodeBothWays(edge.method, edge.data, edge.originalSize);
+    EXPECT_EQ(decoded.result, edge.result);
+    EXPECT_TRUE(sameBytes(edge.expected, decoded.out));
+  }
+}
+
+// -lh1- stops at the original size inside a match, and reads nothing for
+// a symbol after it; -lz5- and -lzs- stop inside a group or a match.
+TEST(LzhMethods, TheOriginalSizeEndsTheDataWhereverItFalls) {
+  const Bytes lh1 = hex({0xF6, 0xC8, 0x00, 0x00});  // 'a', then a match of 7
+  const Bytes lz5 = hex({0x01, 0x61, 0xEE, 0xF4});
+  const Bytes lzs = hex({0xB0, 0xBF, 0x7A, 0x80});
+  for (std::uint64_t size = 0; size <= 8; ++size) {
+    SCOPED_TRACE(size);
+    for (const auto& [method, data] : {std::pair{LzhMethod::lh1, lh1}, {LzhMethod::lz5, lz5}, {LzhMethod::lzs, lzs}}) {
+      const Decoded decoded = decodeBothWays(method, data, size);
+      EXPECT_EQ(decoded.result, LzhDecodeResult::ok);
+      EXPECT_EQ(decoded.out, Bytes(size, 'a'));
+      if (size == 0) {
+        EXPECT_EQ(decoded.consumed, 0u);
+      }
+    }
+  }
+  // One byte more than the data holds: the next symbol is missing.
+  for (const auto& [method, data] : {std::pair{LzhMethod::lh1, lh1}, {LzhMethod::lz5, lz5}, {LzhMethod::lzs, lzs}}) {
+    const Decoded decoded = decodeBothWays(method, data, 9);
+    EXPECT_EQ(decoded.result, LzhDecodeResult::endsEarly);
+    EXPECT_EQ(decoded.out, Bytes(8, 'a'));
+  }
+}
+
+// The LArc window's start-up content, read before anything is written
+// there: a match at each part of the table. A match from just before the
+// write position (4,078) runs into the bytes it writes; one from the
+// write position itself reads what was there, 4,096 bytes before.
+TEST(Lz5Decoder, MatchesReadTheStartUpWindow) {
+  struct Case {
+    unsigned position;
+    Bytes expected;  // the 3 bytes from there
+  };
+  const std::vector<Case> cases = {
+      {0, {0, 0, 0}},          {13 * 65, {65, 65, 65}}, {3328 + 0x41, {0x41, 0x42, 0x43}},
+      {3584 + 1, {0xFE, 0xFD, 0xFC}}, {3840, {0, 0, 0}}, {3967, {0, 0x20, 0x20}},
+      {4075, {0x20, 0x20, 0x20}}, {4077, {0x20, 0x20, 0x20}}, {4078, {0, 0, 0}}, {4094, {0, 0, 0}},
+  };
+  for (const Case& match : cases) {
+    SCOPED_TRACE(match.position);
+    const Bytes data = hex({0x00, static_cast<int>(match.position & 0xFF), static_cast<int>((match.position >> 4) & 0xF0)});
+    const Decoded decoded = decodeBothWays(LzhMethod::lz5, data, 3);
+    EXPECT_EQ(decoded.result, LzhDecodeResult::ok);
+    EXPECT_EQ(decoded.out, match.expected);
+  }
 }
 
 // The stored methods are a copy of every data byte, whatever the header's
