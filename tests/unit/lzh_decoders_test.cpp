@@ -371,7 +371,9 @@ TEST(LzhFixtures, CutDataEndsEarlyWithWhatCameBefore) {
   if (members.empty()) GTEST_SKIP() << "the shared fixtures are not here";
   std::map<LzhMethod, int> tried;
   for (const FixtureMember& fixture : members) {
-    if (fixture.verdict != "ok" || fixture.member.data.empty() || tried[fixture.method]++ > 1) continue;
+    // Two small members of each method: every cut decodes most of one.
+    const bool small = fixture.member.data.size() < 65536;
+    if (fixture.verdict != "ok" || fixture.member.data.empty() || !small || tried[fixture.method]++ > 1) continue;
     SCOPED_TRACE(fixture.origin);
     const Bytes& data = fixture.member.data;
     const Decoded whole = decodeLzh(fixture.method, data, fixture.member.originalSize, codec::Walk::fast);
