@@ -16,6 +16,7 @@
 #include "codec/lzh_methods.h"
 #include "support/bytes.h"
 #include "support/crlzh_encoder.h"
+#include "support/lh_huffman_encoder.h"
 #include "support/lzh_decoding.h"
 #include "support/lzh_members.h"
 #include "support/lzh_tools.h"
@@ -139,6 +140,38 @@ TEST(LzhLh1Archives, OurEncodersDataIsReadByLhasaAndByBothWalks) {
   Bytes all;
   for (const ArcInput& file : files) all = concat({all, file.data});
   EXPECT_TRUE(sameBytes(all, printWithLhasa(dir, "lh1.lzh")));
+}
+
+// The tests' static-Huffman encoder in every window lhasa knows (-lh4- to
+// -lh7-, -lhx-; not LHARK's, which lhasa 0.3.1 does not read): lhasa
+// gives each input back, as both walks do, so the encoder that the
+// decoder's tests lean on for -lh4-, -lhx- and small blocks is checked by
+// another decoder.
+TEST(LzhHuffmanArchives, OurEncodersDataIsReadByLhasaAndByBothWalks) {
+  if (!installed(kLhasaProgram)) GTEST_SKIP() << "lhasa is not installed";
+  const std::vector<std::pair<const char*, codec::LhHuffmanFormat>> formats = {
+      {"-lh4-", codec::kLh4Format}, {"-lh5-", codec::kLh5Format}, {"-lh6-", codec::kLh6Format},
+      {"-lh7-", codec::kLh7Format}, {"-lhx-", codec::kLhxFormat}};
+  for (const auto& [method, format] : formats) {
+    SCOPED_TRACE(method);
+    Bytes archive;
+    Bytes all;
+    for (const ArcInput& file : inputs()) {
+      for (std::size_t block : {std::size_t{65535}, std::size_t{500}}) {
+        const Bytes data = lhHuffmanEncode(file.data, format, block);
+        const LzhDecoded decoded = decodeLzhBothWays(codec::classifyLzhMethod(method), data, file.data.size());
+        EXPECT_EQ(decoded.result, LzhDecodeResult::ok) << file.name;
+        EXPECT_TRUE(sameBytes(file.data, decoded.out)) << file.name;
+        archive = concat({archive, lzhLevel0Member(method, file.name, data, static_cast<std::uint32_t>(file.data.size()),
+                                                   codec::crc16Arc(file.data))});
+        all = concat({all, file.data});
+      }
+    }
+    archive.push_back(0);
+    TempDir dir;
+    dir.write("x.lzh", archive);
+    EXPECT_TRUE(sameBytes(all, printWithLhasa(dir, "x.lzh")));
+  }
 }
 
 }  // namespace

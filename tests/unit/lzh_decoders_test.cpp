@@ -17,7 +17,9 @@
 
 #include "codec/bit_writer.h"
 #include "support/bytes.h"
+#include "bench_text.h"
 #include "support/codec_fixtures.h"
+#include "support/lh_huffman_encoder.h"
 #include "support/lzh_decoding.h"
 #include "support/lzh_members.h"
 #include "support/sha256.h"
@@ -207,6 +209,39 @@ TEST(LhHuffmanDecoder, TheEdgesOfTheBlockLayout) {
     const Decoded decoded = decodeBothWays(edge.method, edge.data, edge.originalSize);
     EXPECT_EQ(decoded.result, edge.result);
     EXPECT_TRUE(sameBytes(edge.expected, decoded.out));
+  }
+}
+
+// The tests' encoder's streams, in every window and LHARK's rules, of
+// prose, machine code, random bytes, long runs and repeats far back (past
+// -lh7-'s window, which only -lhx- reaches), in blocks of many sizes:
+// both walks give the input back.
+TEST(LhHuffmanDecoder, EveryFormatDecodesOurEncodersStreams) {
+  const Bytes far = randomBytes(70000, 12);
+  Bytes runs;
+  for (int i = 0; i < 40; ++i) runs.insert(runs.end(), static_cast<std::size_t>(i * 131 % 700 + 1), static_cast<std::uint8_t>(i % 3));
+  const std::vector<std::pair<const char*, Bytes>> inputs = {
+      {"prose", bench::variedText(50000, 3)},
+      {"machine code", bench::programBinary(40000)},
+      {"random", randomBytes(20000, 4)},
+      {"runs", runs},
+      {"far repeats", concat({far, toBytes("again"), far})},
+  };
+  const std::vector<std::pair<LzhMethod, codec::LhHuffmanFormat>> formats = {
+      {LzhMethod::lh4, codec::kLh4Format}, {LzhMethod::lh5, codec::kLh5Format}, {LzhMethod::lh6, codec::kLh6Format},
+      {LzhMethod::lh7, codec::kLh7Format}, {LzhMethod::lhx, codec::kLhxFormat}, {LzhMethod::lhark, codec::kLharkFormat},
+  };
+  for (const auto& [method, format] : formats) {
+    for (const auto& [label, input] : inputs) {
+      for (std::size_t block : {std::size_t{65535}, std::size_t{700}, std::size_t{1}}) {
+        if (block == 1 && input.size() > 20000) continue;
+        SCOPED_TRACE(std::string(codec::lzhMethodName(method)) + " " + label + ", blocks of " + std::to_string(block));
+        const Bytes coded = lhHuffmanEncode(input, format, block);
+        const Decoded decoded = decodeBothWays(method, coded, input.size());
+        EXPECT_EQ(decoded.result, LzhDecodeResult::ok);
+        EXPECT_TRUE(sameBytes(input, decoded.out));
+      }
+    }
   }
 }
 
