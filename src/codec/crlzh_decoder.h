@@ -21,7 +21,7 @@ namespace zobrix::codec {
 constexpr bool isCrlzh(Method method) { return method == Method::crlzh1 || method == Method::crlzh2; }
 
 struct CrlzhDecoder {
-  LzhufDecoder<kCrlzhCode> lzhuf;
+  LzhufDecoder<kCrlzhCode> lzhuf;  // the tree, the window and the fast walk's output
 
   // Decodes one member's data to its end code and, when the header says
   // one follows, its checksum. A method other than crlzh1 or crlzh2 is

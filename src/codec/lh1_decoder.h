@@ -19,7 +19,7 @@
 namespace zobrix::codec {
 
 struct Lh1Decoder {
-  LzhufDecoder<kLh1Code> lzhuf;
+  LzhufDecoder<kLh1Code> lzhuf;  // the tree, the window and the fast walk's output
 
   template <Source In, Sink Out>
   Ending run(In& source, Out& sink, std::uint64_t originalSize) {

@@ -494,10 +494,11 @@ class LhHuffmanDecoder {
     return value;
   }
 
-  LhCanonicalCode<kLhLengthCodes, 1> lengthCode_;  // read a bit at a time by both walks
-  LhCanonicalCode<kLhMostLiteralCodes, kLiteralTableBits> literalCode_;
-  LhCanonicalCode<kLhMostPositionCodes, kPositionTableBits> positionCode_;
-  LzHistory history_;                // the fast walk's output
+  // The block's three codes, read afresh at each block start.
+  LhCanonicalCode<kLhLengthCodes, 1> lengthCode_;  // the code-length code, read a bit at a time by both walks
+  LhCanonicalCode<kLhMostLiteralCodes, kLiteralTableBits> literalCode_;     // bytes and match lengths
+  LhCanonicalCode<kLhMostPositionCodes, kPositionTableBits> positionCode_;  // position codes
+  LzHistory history_;               // the fast walk's output
   std::vector<std::uint8_t> ring_;  // the reference walk's window
 };
 

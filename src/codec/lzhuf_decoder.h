@@ -117,7 +117,7 @@ class LzhufDecoder {
   // No limit: a CrLZH decode ends at its end code.
   static constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
 
-  Tree tree;
+  Tree tree;  // the adaptive code, reset at the start of each decode
   // The reference decode's window, a ring.
   std::array<std::uint8_t, kLzhufLargestWindow> window{};
 
