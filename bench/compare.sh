@@ -29,8 +29,9 @@
 #                                                               scale (no target)
 #
 # and the peak resident memory of each of our runs, of a walk over a
-# 65,535-record directory and of extracting every member of a library as
-# large as its 16-bit record numbers allow.
+# 65,535-record directory, of extracting every member of a library as
+# large as its 16-bit record numbers allow, and of -u of files far past
+# what a library holds and of one that fills a library.
 #
 # Usage: bench/compare.sh [--micro]
 #   --micro          also run the Google Benchmark inner loops (zobrix_bench)
@@ -304,6 +305,17 @@ for method in "${encoders[@]}"; do
   rss "u-$method" "$zobrix" -u -q -z "$method" "$out/u/$method.LBR" "$in/VAR.TXT"
 done
 rss u-gzip gzip -6 -c "$in/VAR.TXT" >"$out/u/VAR.TXT.gz"
+# -u of inputs far past what a library holds (100 files of 8,000,000 bytes,
+# sparse, so that they take no disk): refused once the second is read; and
+# of one file that fills a library to its last record.
+mkdir -p "$out/u-past" "$out/u-full"
+for n in $(seq 1 100); do truncate -s 8000000 "$out/u-past/$n.bin"; done
+rss u-past "$zobrix" -u -q "$out/u-past/PAST.LBR" "$out/u-past/"*.bin 2>/dev/null && fail "-u of 800 MB was not refused"
+[[ ! -e $out/u-past/PAST.LBR ]] || fail "-u of 800 MB made a library"
+cat "$in/VAR.TXT" "$in/VAR.TXT" "$in/VAR.TXT" >"$out/u-full/full.txt"
+truncate -s $((65534 * 128 - 77)) "$out/u-full/full.txt"
+rm -f "$out/u-full/FULL.LBR"
+rss u-full "$zobrix" -u -q "$out/u-full/FULL.LBR" "$out/u-full/full.txt"
 
 # --- Report -----------------------------------------------------------------
 median() { awk -F, -v name="$1" '$1 == name { printf "%.1f", $4 * 1000 }' "$work/times.csv"; }
@@ -379,7 +391,9 @@ kib() { tail -1 "$work/rss.$1"; }
              "-x of the CrLZH file (peer unar)|xlz-ours|xlz-peer|65536" \
              "-x of the library of both|xboth-ours||65536" \
              "walk of a 65,535-record directory, V|wide||4096" \
-             "E of all 1,001 members of an 8 MiB library|huge||4096"; do
+             "E of all 1,001 members of an 8 MiB library|huge||4096" \
+             "-u of 100 files of 8,000,000 B (refused)|u-past||65536" \
+             "-u of one file filling a library|u-full||65536"; do
     IFS='|' read -r label ours peer target <<<"$row"
     o=$(kib "$ours")
     p=-

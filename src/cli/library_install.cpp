@@ -1,8 +1,10 @@
 #include "cli/library_install.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -25,28 +27,32 @@ namespace {
 
 constexpr mode_t kNewLibraryMode = 0666;  // less the umask, for a library made anew
 constexpr mode_t kPrivateMode = 0600;     // a replacement's, until it takes the old library's mode
+constexpr std::size_t kReadBackPiece = 64 * 1024;  // the new file is compared with the image this much at a time
 
 std::string withError(const std::string& text, int error) { return text + ": " + std::strerror(error); }
 
-// Compares what a reading gives with what it must give: `bytes`, then
-// `fill` up to `length` bytes in all.
-class MatchingWriter final : public PieceWriter {
+// Judges what a reading gives against a digest: the first `length` bytes
+// must have it, and `fill` must follow up to `total` bytes in all.
+class DigestWriter final : public PieceWriter {
  public:
-  MatchingWriter(std::span<const std::uint8_t> bytes, std::uint64_t length, std::uint8_t fill)
-      : bytes_(bytes), length_(length), fill_(fill) {}
+  DigestWriter(const ExpectedMember& expected, std::uint64_t total, std::uint8_t fill)
+      : expected_(expected), total_(total), fill_(fill) {}
 
   void write(const std::uint8_t* data, std::size_t count) override {
-    for (std::size_t i = 0; i < count && same_; ++i, ++at_)
-      same_ = at_ < length_ && data[i] == (at_ < bytes_.size() ? bytes_[at_] : fill_);
+    const std::uint64_t hashed = std::min<std::uint64_t>(count, expected_.length - std::min(at_, expected_.length));
+    digest_.update({data, static_cast<std::size_t>(hashed)});
+    for (std::size_t i = static_cast<std::size_t>(hashed); i < count && filled_; ++i) filled_ = data[i] == fill_;
+    at_ += count;
   }
-  bool matched() const { return same_ && at_ == length_; }
+  bool matched() { return filled_ && at_ == total_ && digest_.final() == expected_.digest; }
 
  private:
-  std::span<const std::uint8_t> bytes_;
-  std::uint64_t length_;
+  const ExpectedMember& expected_;
+  std::uint64_t total_;
   std::uint8_t fill_;
-  std::uint64_t at_ = 0;  // bytes compared so far
-  bool same_ = true;      // no byte has differed yet
+  Sha256 digest_;
+  std::uint64_t at_ = 0;  // bytes given so far
+  bool filled_ = true;    // every byte past the digest's has been `fill`
 };
 
 // Whether the reader finds the member as it was meant: a copy with its old
@@ -59,14 +65,14 @@ bool memberReadsBack(MemberReading& reading, const MemberView& view, const Expec
   const std::string shown = shownName(view.member.name, view.member.slot);
   switch (expected.kind) {
     case ExpectedMember::Kind::copied: {
-      MatchingWriter same(expected.bytes, expected.bytes.size(), 0);
+      DigestWriter same(expected, expected.length, 0);
       MemberCheck check = reading.check(view, Reading::asStored, &same);
       if (check.data == codec::Ending::ok && same.matched()) return true;
       why = shown + " does not hold its old records";
       return false;
     }
     case ExpectedMember::Kind::stored: {
-      MatchingWriter same(expected.bytes, recordsHolding(expected.bytes.size()) * kRecordSize, kImagePadding);
+      DigestWriter same(expected, recordsHolding(expected.length) * kRecordSize, kImagePadding);
       MemberCheck check = reading.check(view, Reading::asStored, &same);
       if (isGood(check.result) && check.crc != CrcVerdict::bad && same.matched()) return true;
       why = shown + " does not hold the file's bytes under a good CRC";
@@ -77,7 +83,7 @@ bool memberReadsBack(MemberReading& reading, const MemberView& view, const Expec
         why = shown + " does not name " + shownText(expected.name);
         return false;
       }
-      MatchingWriter same(expected.bytes, expected.bytes.size(), 0);
+      DigestWriter same(expected, expected.length, 0);
       MemberCheck check = reading.check(view, Reading::decoded, &same);
       if (!isGood(check.result)) {
         why = shown + " does not test good: " + check.detail;
@@ -93,9 +99,23 @@ bool memberReadsBack(MemberReading& reading, const MemberView& view, const Expec
   return false;
 }
 
+// Whether the file holds exactly the image's bytes, read a piece at a time.
+bool holdsImage(const ArchiveFile& file, const LibraryImage& image) {
+  if (file.size != image.bytes.size()) return false;
+  std::vector<std::uint8_t> piece(std::min<std::size_t>(image.bytes.size(), kReadBackPiece));
+  for (std::size_t at = 0; at < image.bytes.size(); at += piece.size()) {
+    const std::size_t count = std::min(piece.size(), image.bytes.size() - at);
+    if (!readExactly(file.fd(), piece.data(), count, at) ||
+        !std::equal(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(count),
+                    image.bytes.begin() + static_cast<std::ptrdiff_t>(at)))
+      return false;
+  }
+  return true;
+}
+
 // Whether the file just written reads back as the library meant: the same
 // bytes, recognised as a library with a good directory CRC, and each member
-// as memberReadsBack expects it.
+// as memberReadsBack expects it. `path` reaches the open file itself.
 bool readsBack(const std::string& path, const LibraryImage& image, std::span<const ExpectedMember> members,
                std::string& why) {
   OpenedArchive opened = openArchive(path);
@@ -104,10 +124,7 @@ bool readsBack(const std::string& path, const LibraryImage& image, std::span<con
     return false;
   }
   const Archive& archive = *opened.archive;
-  const ArchiveFile& file = archive.file();
-  std::vector<std::uint8_t> written(static_cast<std::size_t>(file.size));
-  if (file.size != image.bytes.size() || !readExactly(file.fd(), written.data(), written.size(), 0) ||
-      written != image.bytes) {
+  if (!holdsImage(archive.file(), image)) {
     why = "its bytes are not those written";
     return false;
   }
@@ -120,6 +137,17 @@ bool readsBack(const std::string& path, const LibraryImage& image, std::span<con
     if (!memberReadsBack(reading, reading.view(archive.member(i)), members[i], why)) return false;
   }
   return true;
+}
+
+// Whether the library is still the file that was read: the same file (not
+// another renamed into its place), of the same size and modification time;
+// for a library made anew, still nothing at its name.
+bool stillAsRead(const LibraryPlace& place) {
+  struct stat now {};
+  if (fstatat(place.folderFd.get(), place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return !place.exists;
+  const struct stat& read = place.status;
+  return place.exists && now.st_dev == read.st_dev && now.st_ino == read.st_ino && now.st_size == read.st_size &&
+         now.st_mtim.tv_sec == read.st_mtim.tv_sec && now.st_mtim.tv_nsec == read.st_mtim.tv_nsec;
 }
 
 bool writeAll(int fd, std::span<const std::uint8_t> bytes, int& error) {
@@ -151,14 +179,14 @@ void keepOwnerAndMode(int fd, const struct stat& old) {
 
 }  // namespace
 
-bool locateLibrary(const std::string& path, LibraryPlace& place, std::string& failure) {
+Located locateLibrary(const std::string& path, LibraryPlace& place, std::string& failure) {
   std::string resolved = path;
   struct stat link {};
   if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
     char real[PATH_MAX];
     if (realpath(path.c_str(), real) == nullptr) {
       failure = withError(path + ": a symbolic link to nothing that can be updated", errno);
-      return false;
+      return Located::refused;
     }
     resolved = real;
   }
@@ -167,63 +195,74 @@ bool locateLibrary(const std::string& path, LibraryPlace& place, std::string& fa
   place.name = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
   if (place.name.empty() || place.name == "." || place.name == "..") {
     failure = path + ": names a folder, not a library";
-    return false;
+    return Located::refused;
   }
   place.folderFd = FileHandle(open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (place.folderFd.get() < 0) {
     failure = withError(path, errno);
-    return false;
+    return Located::refused;
   }
   const int folder = place.folderFd.get();
+  if (flock(folder, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return Located::locked;
   if (fstatat(folder, place.name.c_str(), &place.status, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return true;
+    if (errno == ENOENT) return Located::found;
     failure = withError(path, errno);
-    return false;
+    return Located::refused;
   }
   if (!S_ISREG(place.status.st_mode)) {
     failure = path + ": not a regular file";
-    return false;
+    return Located::refused;
   }
   // Renaming over a file needs no leave of the file itself: a library its
   // mode keeps from being written is not changed behind that mode.
   if (faccessat(folder, place.name.c_str(), W_OK, AT_EACCESS) != 0) {
     failure = withError(path, errno) + " (its mode does not let it be changed)";
-    return false;
+    return Located::refused;
   }
   place.exists = true;
-  return true;
+  return Located::found;
 }
 
-bool installLibrary(const LibraryPlace& place, const LibraryImage& image, std::span<const ExpectedMember> members,
-                    std::string& failure) {
+Installed installLibrary(const LibraryPlace& place, const LibraryImage& image, std::span<const ExpectedMember> members,
+                         std::string& failure) {
   InterruptCleanup cleanup;
   std::mt19937 random(std::random_device{}());
   const int folder = place.folderFd.get();
   TemporaryFile temporary = createTemporary(folder, place.exists ? kPrivateMode : kNewLibraryMode, random);
-  if (temporary.fd < 0) {
+  if (temporary.fd() < 0) {
     failure = withError("cannot make the new library beside it", errno);
-    return false;
+    return Installed::failed;
   }
-  FileHandle file(temporary.fd);
   auto abandon = [&](const std::string& why) {
-    file = FileHandle();
-    removeTemporary(folder, temporary.name);
+    removeTemporary(folder, temporary);
     failure = why;
-    return false;
+    return Installed::failed;
   };
   int error = 0;
-  if (!writeAll(file.get(), image.bytes, error)) return abandon(withError("the new library cannot be written", error));
-  if (place.exists) keepOwnerAndMode(file.get(), place.status);
-  if (fsync(file.get()) != 0) return abandon(withError("the new library cannot be written", errno));
+  if (!writeAll(temporary.fd(), image.bytes, error))
+    return abandon(withError("the new library cannot be written", error));
+  if (place.exists) keepOwnerAndMode(temporary.fd(), place.status);
+  if (fsync(temporary.fd()) != 0) return abandon(withError("the new library cannot be written", errno));
   std::string why;
-  if (!readsBack(place.folder + "/" + temporary.name, image, members, why))
+  if (!readsBack(reopeningPath(temporary, place.folder), image, members, why))
     return abandon("the new library did not read back as written (" + why + ")");
-  if (close(file.release()) != 0) return abandon(withError("the new library cannot be written", errno));
-  if (!placeTemporary(folder, temporary.name, place.name, place.exists)) {
+  if (const int closing = closeNamed(temporary); closing != 0)
+    return abandon(withError("the new library cannot be written", closing));
+  // The lock keeps other runs of this program out; this finds any other
+  // writer that came between the reading and now.
+  if (!stillAsRead(place)) {
+    removeTemporary(folder, temporary);
+    return Installed::overtaken;
+  }
+  if (!placeTemporary(folder, temporary, place.name, place.exists, random)) {
+    if (errno == EEXIST && !place.exists) {
+      removeTemporary(folder, temporary);
+      return Installed::overtaken;
+    }
     return abandon(withError("the new library cannot take its place", errno));
   }
   fsync(folder);
-  return true;
+  return Installed::done;
 }
 
 }  // namespace zobrix::cli

@@ -15,13 +15,12 @@ bool matches(const std::string& pattern, const std::string& name) {
   return !name.empty() && fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
 }
 
-// A member is selected by a pattern that matches its directory name, its
-// decoded name, or the last component of that (the name -x writes).
+// A member is selected by a pattern that matches any name it answers to.
 bool selectedBy(const std::string& pattern, const MemberView& view) {
-  if (matches(pattern, view.member.name)) return true;
-  const std::string& stored = view.header.name;
-  if (matches(pattern, stored)) return true;
-  return matches(pattern, targetName(stored, false).name);
+  for (const std::string& name : memberNames(view)) {
+    if (matches(pattern, name)) return true;
+  }
+  return false;
 }
 
 bool namesAFile(const std::string& path) {

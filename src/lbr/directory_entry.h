@@ -60,6 +60,13 @@ struct DirectoryEntry : EntryDates {
   std::array<std::uint8_t, entry_field::kFillerLength> filler{};  // zero as writers leave it; kept as read
 };
 
+// Whether an entry's records are the directory's own: it holds records
+// and begins before the directory ends, so it has nothing of its own to
+// read and nothing to keep.
+inline bool liesInsideDirectory(const DirectoryEntry& entry, std::uint16_t directoryRecords) {
+  return entry.length > 0 && entry.index < directoryRecords;
+}
+
 // How a library's summary counts its slots, the one rule both front ends
 // keep: entry 0 and each active entry before the first never-used one are
 // used, every other slot is free (deleted ones among them). Fed the

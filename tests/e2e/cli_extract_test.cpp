@@ -262,8 +262,9 @@ TEST(CliExtract, AFileSizeLimitFailsOneMemberAndTheRunGoesOn) {
   EXPECT_EQ(bytesToString(dir.read("out/LAST.TXT")), "last\r\n");
 }
 
-// A squeezed member that takes long to write: some 76 MB.
-Bytes slowMember() { return squeezedLongRepeats("SLOW.DAT", 300000); }
+// A squeezed member that takes long to write: some 255 MB, far more than
+// is written in the moment before the signal comes.
+Bytes slowMember() { return squeezedLongRepeats("SLOW.DAT", 1'000'000); }
 
 TEST(CliExtract, SignalsLeaveNoTemporaryFile) {
   TempDir dir;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cli/archive/arc_archive.h"
+#include "cli/archive/file_names.h"
 #include "cli/archive/lbr_archive.h"
 #include "cli/archive/standalone_archive.h"
 
@@ -40,6 +41,14 @@ std::string_view formatName(ArchiveFormat format) {
 std::string decodedName(const MemberView& view, bool asStored) {
   if (asStored || view.header.method == codec::Method::stored) return view.member.name;
   return view.header.name;
+}
+
+std::vector<std::string> memberNames(const MemberView& view) {
+  std::vector<std::string> names;
+  for (std::string name : {view.member.name, view.header.name, targetName(view.header.name, false).name}) {
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  return names;
 }
 
 CrcVerdict directoryVerdict(const Archive& archive) { return archive.directoryCrc(); }

@@ -93,6 +93,11 @@ struct MemberView {
 // The name that stands for the member's contents: the stored name of a
 // compressed member, else (and under -n) the archive's name for it.
 std::string decodedName(const MemberView& view, bool asStored);
+// The names a member answers to: its directory name, the name its header
+// stores, and the last part of that (the name -x writes), none empty.
+// Patterns select members by them, and -u replaces the members that hold
+// a file of its name by them.
+std::vector<std::string> memberNames(const MemberView& view);
 
 // A fault of the archive as a whole, or of something in it that is not a
 // member, found as it was read: told once, after the members.

@@ -6,12 +6,13 @@
 
 namespace zobrix::cli {
 
-// The files a LIBRARY operand names, found as the walk finds a library: the
-// path as given; else, in its folder, the name in any case, and without an
-// extension the name with ".LBR" in any case; and a last component holding
-// a wildcard (* ? [...]) that names no file selects every file it matches,
-// in any case, in order of name. "-" is standard input. Empty, with
-// `failure` saying why, when nothing is found.
+// The files a LIBRARY operand names: for a name without an extension or
+// with .LBR in any case, the file the walk would open (findLibraryFile),
+// first, so that both front ends open the same file; else the path as
+// given; else, in its folder, the name in any case. A last component
+// holding a wildcard (* ? [...]) that names no file selects every file it
+// matches, in any case, in the search's order. "-" is standard input.
+// Empty, with `failure` saying why, when nothing is found.
 std::vector<std::string> findLibraries(const std::string& operand, std::string& failure);
 
 }  // namespace zobrix::cli

@@ -136,11 +136,11 @@ void LbrArchive::checkPlacement() {
   std::vector<Extent> extents;
   for (std::uint32_t i = 0; i < active_.size(); ++i) {
     DirectoryEntry entry = entryAt(active_[i].slot);
-    if (entry.length == 0) continue;
-    if (entry.index < directoryRecords) {
+    if (liesInsideDirectory(entry, directoryRecords)) {
       active_[i].placement = Placement::overlapsDirectory;
       continue;
     }
+    if (entry.length == 0) continue;
     extents.push_back({offsetOf(entry), extentOf(entry), entry.padCount, i});
   }
   // Entries of one extent, each extent numbered once. The pad count is part

@@ -84,19 +84,19 @@ class Extractor {
     const Reading reading = options.asStored ? Reading::asStored : Reading::decoded;
     const bool text = run_.convertsText(view, reading);
     TemporaryFile temporary = createTemporary(name);
-    if (temporary.fd < 0) return;
-    FileWriter file(temporary.fd);
+    if (temporary.fd() < 0) return;
+    FileWriter file(temporary.fd());
     TextFilter filter(file);
     PieceWriter& writer = text ? static_cast<PieceWriter&>(filter) : file;
     MemberCheck check = run_.reading.check(view, reading, &writer);
     run_.noteWarning(view, check);
-    setTimes(temporary.fd, member);
+    setTimes(temporary.fd(), member);
     int writeError = file.error();
-    if (close(temporary.fd) != 0 && writeError == 0) writeError = errno;
+    if (const int closing = closeNamed(temporary); closing != 0 && writeError == 0) writeError = closing;
 
     bool good = isGood(check.result) && writeError == 0;
     if (!good) report(check, writeError, name);
-    if ((good || options.keepFailed) && place(temporary.name, name, at == AtName::file)) {
+    if ((good || options.keepFailed) && place(temporary, name, at == AtName::file)) {
       written_.insert(name);
       if (good) ++counts_.written;
       std::string shown = padded(shownText(name), 14) + " " + rightAligned(std::to_string(file.written()), 9) +
@@ -110,7 +110,7 @@ class Extractor {
                                 shownText(name));
       return;
     }
-    removeTemporary(directory_, temporary.name);
+    removeTemporary(directory_, temporary);
   }
 
   // "N members: W written, S skipped, F failed".
@@ -168,10 +168,10 @@ class Extractor {
     return false;
   }
 
-  // A new file of our own in DIR, armed for removal on a signal.
+  // A new file of our own in DIR, which does not outlive the run (careful_files.h).
   TemporaryFile createTemporary(const std::string& target) {
     TemporaryFile temporary = cli::createTemporary(directory_, kNewFileMode, random_);
-    if (temporary.fd < 0)
+    if (temporary.fd() < 0)
       refuse("cannot create a file for " + shownText(target) + " in " + shownText(run_.options.directory) + ": " +
              std::strerror(errno));
     return temporary;
@@ -194,8 +194,8 @@ class Extractor {
   // The temporary file becomes the member's file: over a file only where
   // one was there before the run and -f allows it, never over one that
   // appeared while the member was decoded.
-  bool place(const std::string& temporary, const std::string& target, bool replacing) {
-    if (placeTemporary(directory_, temporary, target, replacing)) return true;
+  bool place(TemporaryFile& temporary, const std::string& target, bool replacing) {
+    if (placeTemporary(directory_, temporary, target, replacing, random_)) return true;
     std::string why = errno == EEXIST ? "exists; not replaced (-f replaces it, -s skips it)" : std::strerror(errno);
     run_.fail(subject_, shownText(target) + ": " + why);
     return false;

@@ -124,14 +124,14 @@ TEST(CommandTail, ALongCommandLineStillFitsTheAreaWithItsCarriageReturn) {
   EXPECT_EQ(nameOf(psp.firstArgument), "XXXXXXXX");
 }
 
-// Linux additions: a path names the directory, a long name is kept.
+// Linux additions: a path names the directory, the last component is kept as given.
 
 struct PathCase {
   const char* argument;
   const char* directory;
   const char* name;
   const char* extension;
-  const char* longName;  // "" when the last component fits 8.3
+  const char* givenName;  // the last component, case kept, drive removed
   int drive;
 };
 
@@ -139,7 +139,7 @@ void PrintTo(const PathCase& c, std::ostream* os) { *os << '"' << c.argument << 
 
 class ProgramArgument : public ::testing::TestWithParam<PathCase> {};
 
-TEST_P(ProgramArgument, SplitsDirectoryNameAndLongName) {
+TEST_P(ProgramArgument, SplitsDirectoryNameAndGivenName) {
   const PathCase& c = GetParam();
   ProgramSegmentPrefix psp = buildProgramSegmentPrefix({c.argument});
   const Fcb& fcb = psp.firstArgument;
@@ -147,7 +147,7 @@ TEST_P(ProgramArgument, SplitsDirectoryNameAndLongName) {
   EXPECT_EQ(fcb.drive, c.drive);
   EXPECT_EQ(nameOf(fcb), c.name);
   EXPECT_EQ(extensionOf(fcb), c.extension);
-  EXPECT_EQ(fcb.longName, c.longName);
+  EXPECT_EQ(fcb.givenName, c.givenName);
   EXPECT_NE(psp.commandTail[0], 0);
 }
 
@@ -155,25 +155,25 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLine, ProgramArgument,
     ::testing::Values(
         // A path: the directory up to the last "/", no drive.
-        PathCase{"dir/sub/FOO.LBR", "dir/sub/", "FOO     ", "LBR", "", 0},
-        PathCase{"/abs/path/foo.lbr", "/abs/path/", "FOO     ", "LBR", "", 0},
-        PathCase{"./FOO", "./", "FOO     ", "   ", "", 0},
-        PathCase{"B:dir/FOO.LBR", "B:dir/", "FOO     ", "LBR", "", 0},
+        PathCase{"dir/sub/FOO.LBR", "dir/sub/", "FOO     ", "LBR", "FOO.LBR", 0},
+        PathCase{"/abs/path/foo.lbr", "/abs/path/", "FOO     ", "LBR", "foo.lbr", 0},
+        PathCase{"./FOO", "./", "FOO     ", "   ", "FOO", 0},
+        PathCase{"B:dir/FOO.LBR", "B:dir/", "FOO     ", "LBR", "FOO.LBR", 0},
         PathCase{"dir/", "dir/", "        ", "   ", "", 0},
-        PathCase{"dir/A*", "dir/", "A???????", "   ", "", 0},
+        PathCase{"dir/A*", "dir/", "A???????", "   ", "A*", 0},
         PathCase{"dir/my-archive.lbr", "dir/", "MY-ARCHI", "LBR", "my-archive.lbr", 0},
-        // Long Linux names (more than 8.3) are kept to fall back on.
+        // Long Linux names (more than 8.3) are kept whole.
         PathCase{"my-archive.lbr", "", "MY-ARCHI", "LBR", "my-archive.lbr", 0},
         PathCase{"verylongname", "", "VERYLONG", "   ", "verylongname", 0},
         PathCase{"ABCDEFGHI", "", "ABCDEFGH", "   ", "ABCDEFGHI", 0},
         PathCase{"FOO.LBRX", "", "FOO     ", "LBR", "FOO.LBRX", 0},
         PathCase{"B:verylongname", "", "VERYLONG", "   ", "verylongname", 2},
-        // Names that fit 8.3 set no long name.
-        PathCase{"FOO.LBR", "", "FOO     ", "LBR", "", 0},
-        PathCase{"foo.lbr", "", "FOO     ", "LBR", "", 0},
-        PathCase{"FOO", "", "FOO     ", "   ", "", 0},
-        PathCase{"ABCDEFGH.LBR", "", "ABCDEFGH", "LBR", "", 0},
-        PathCase{"B:FOO.LBR", "", "FOO     ", "LBR", "", 2},
+        // Names that fit 8.3 are kept as given too, with their case.
+        PathCase{"FOO.LBR", "", "FOO     ", "LBR", "FOO.LBR", 0},
+        PathCase{"foo.lbr", "", "FOO     ", "LBR", "foo.lbr", 0},
+        PathCase{"FOO", "", "FOO     ", "   ", "FOO", 0},
+        PathCase{"ABCDEFGH.LBR", "", "ABCDEFGH", "LBR", "ABCDEFGH.LBR", 0},
+        PathCase{"B:FOO.LBR", "", "FOO     ", "LBR", "FOO.LBR", 2},
         PathCase{"D:", "", "        ", "   ", "", 4}));
 
 }  // namespace
