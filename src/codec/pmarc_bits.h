@@ -35,15 +35,12 @@ class PmarcBits {
   // The next `width` bits (1 to kMaxBitsNeeded), first bit highest. Past
   // the end they read 0: true with PastTheEnd::zeros, false with ends.
   bool take(int width, std::uint32_t& value) {
-    if (bits_.available() >= width || fill(width)) {
+    if (bits_.available() >= width) [[likely]] {
       value = bits_.peek(width);
       bits_.drop(width);
       return true;
     }
-    const int held = bits_.available();
-    value = held == 0 ? 0 : bits_.peek(held) << (width - held);
-    if (held > 0) bits_.drop(held);
-    return Rule == PastTheEnd::zeros;
+    return takeSlowly(width, value);
   }
   // take for -pm1-, where it cannot fail.
   std::uint32_t takeOrZeros(int width)
@@ -59,6 +56,20 @@ class PmarcBits {
   void drop(int width) { bits_.drop(width); }
 
  private:
+  // take when the bits are not all held: from the source, or past its end.
+  // Out of line, so that the common step stays small where it is used.
+  [[gnu::noinline]] bool takeSlowly(int width, std::uint32_t& value) {
+    if (fill(width)) {
+      value = bits_.peek(width);
+      bits_.drop(width);
+      return true;
+    }
+    const int held = bits_.available();
+    value = held == 0 ? 0 : bits_.peek(held) << (width - held);
+    if (held > 0) bits_.drop(held);
+    return Rule == PastTheEnd::zeros;
+  }
+
   // Asks the source for bytes until `wanted` bits are held; false, and
   // never again, once it has none.
   bool fill(int wanted) {

@@ -7,9 +7,12 @@
 // front one place at a time and hands each byte to the sink as it comes.
 // The fast walk writes into a straight buffer, the history's worth of
 // bytes before the batch being made, copies several bytes a step, and
-// hands the batch on when it is full and whenever flush() is called: the
-// decoders call it before any step that may ask the source for a byte, so
-// the sink has at every read what the reference walk would have given it.
+// moves the bytes it copies to the front of the list only when a literal
+// needs the list, all that came since the last literal at once (most
+// bytes of text and of programs come from copies). It hands the batch on
+// when it is full and whenever flush() is called: the decoders call it
+// before any step that may ask the source for a byte, so the sink has at
+// every read what the reference walk would have given it.
 #pragma once
 
 #include <algorithm>
@@ -55,7 +58,7 @@ class PmarcOutput {
     if constexpr (How == Walk::fast) {
       std::fill(window_.straight.begin(), window_.straight.begin() + kHistory, before);
       start_ = window_.straight.data() + kHistory;
-      at_ = sent_ = start_;
+      at_ = sent_ = listed_ = start_;
     } else {
       window_.ring.fill(before);
     }
@@ -70,7 +73,9 @@ class PmarcOutput {
   void literal(unsigned position) {
     ++produced_;
     if constexpr (How == Walk::fast) {
+      catchUp();
       *at_++ = list_.take(position);
+      listed_ = at_;
     } else {
       put(list_.takeReference(position));
     }
@@ -91,7 +96,6 @@ class PmarcOutput {
       } else {
         for (unsigned n = 0; n < count; ++n) at_[n] = from[n];
       }
-      for (unsigned n = 0; n < count; ++n) list_.moveToFront(at_[n]);
       at_ += count;
     } else {
       for (unsigned n = 0; n < count; ++n) {
@@ -103,14 +107,16 @@ class PmarcOutput {
   }
 
   // Before each step of the fast walk: room in the batch for its bytes,
-  // the full batch handed on and the history moved down before it.
+  // the full batch handed on and the history moved down before it (the
+  // list caught up first, as its bytes move).
   void makeRoom() {
     if constexpr (How == Walk::fast) {
       if (at_ < start_ + Window::kBatch) [[likely]]
         return;
       flush();
+      catchUp();
       std::memmove(window_.straight.data(), at_ - kHistory, kHistory);
-      at_ = sent_ = start_;
+      at_ = sent_ = listed_ = start_;
     }
   }
 
@@ -124,6 +130,13 @@ class PmarcOutput {
 
  private:
   static constexpr std::size_t kMask = kHistory - 1;
+
+  // Fast: the bytes copied since the last literal, moved to the front of
+  // the list at once, when a literal needs the list.
+  void catchUp() {
+    list_.moveToFront(listed_, static_cast<std::size_t>(at_ - listed_));
+    listed_ = at_;
+  }
 
   void put(std::uint8_t byte) {
     window_.ring[ringAt_++ & kMask] = byte;
@@ -139,6 +152,7 @@ class PmarcOutput {
   std::uint8_t* start_ = nullptr;  // fast: the batch's first byte, after the history
   std::uint8_t* at_ = nullptr;     // fast: where the next byte goes
   std::uint8_t* sent_ = nullptr;   // fast: the first byte not yet handed on
+  std::uint8_t* listed_ = nullptr;  // fast: the first byte not yet moved in the list
 };
 
 }  // namespace zobrix::codec

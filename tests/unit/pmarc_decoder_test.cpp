@@ -141,18 +141,20 @@ TEST(PmarcByteList, FastMovesAreTheReferences) {
   codec::PmarcByteList reference;
   std::mt19937 random(5);
   for (int step = 0; step < 20000; ++step) {
-    // Positions near the front far more often, as real literals are.
-    const unsigned position = step % 3 == 0 ? random() % 256 : random() % 8;
+    // Positions near the front far more often, as real literals are; runs
+    // of moves of bytes found anywhere, repeated bytes among them.
+    auto position = [&] { return static_cast<unsigned>(random() % 4 == 0 ? random() % 256 : random() % 20); };
     if (step % 2 == 0) {
-      ASSERT_EQ(fast.take(position), reference.takeReference(position));
+      const unsigned at = position();
+      ASSERT_EQ(fast.take(at), reference.takeReference(at));
     } else {
-      const std::uint8_t byte = fast.at(position);
-      fast.moveToFront(byte);
-      reference.moveToFrontReference(byte);
+      Bytes moved(random() % 12);
+      for (std::uint8_t& byte : moved) byte = reference.at(position());
+      fast.moveToFront(moved.data(), moved.size());
+      for (std::uint8_t byte : moved) reference.moveToFrontReference(byte);
     }
     ASSERT_TRUE(fast == reference) << "after step " << step;
   }
-  EXPECT_EQ(fast.at(0), reference.at(0));
 }
 
 // ---- hand-made streams ----
