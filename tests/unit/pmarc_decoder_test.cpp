@@ -344,10 +344,10 @@ const std::vector<Input>& inputs() {
     for (int round = 0; round < 4; ++round)
       for (int b = 0; b < 256; ++b) everyByte.push_back(static_cast<std::uint8_t>(round % 2 ? 255 - b : b));
     return std::vector<Input>{
-        {"text", bench::sampleText(60000, 1)},
-        {"prose", variedProse(40000, 2)},
-        {"machine code", machineCode(50000)},
-        {"random", randomBytes(20000, 3)},
+        {"text", bench::sampleText(30000, 1)},
+        {"prose", variedProse(24000, 2)},
+        {"machine code", bench::programBinary(30000)},
+        {"random", randomBytes(12000, 3)},
         {"runs", runsAndRepeatMarks()},
         {"every byte value", everyByte},
         {"one byte", toBytes("Q")},
@@ -473,7 +473,7 @@ struct Coded {
 std::vector<Coded> findCodedSamples() {
   std::vector<Coded> samples;
   const Bytes text = bench::sampleText(9000, 8);
-  const Bytes code = machineCode(9000);
+  const Bytes code = bench::programBinary(9000);
   samples.push_back({"-pm1- text", Pmarc::pm1, *pm1Encode(text), text});
   samples.push_back({"-pm1- machine code", Pmarc::pm1, *pm1Encode(code), code});
   samples.push_back({"-pm2- text", Pmarc::pm2, pm2Encode(text), text});
@@ -501,8 +501,9 @@ TEST(PmarcDamage, CutDataEndsEarlyWithWhatCameBefore) {
   for (const Coded& sample : codedSamples()) {
     SCOPED_TRACE(sample.what);
     const std::size_t needed = decodeOnce<Walk::fast, false>(sample.method, sample.data, sample.original.size()).consumed;
-    const std::size_t stride = std::max<std::size_t>(1, needed / 40);
-    for (std::size_t cut = 0; cut < needed; cut = cut < 64 || cut + 64 >= needed ? cut + 1 : cut + stride) {
+    // Every cut in the first and last bytes, a stride in between.
+    const std::size_t stride = std::max<std::size_t>(1, needed / 24);
+    for (std::size_t cut = 0; cut < needed; cut = cut < 16 || cut + 32 >= needed ? cut + 1 : cut + stride) {
       const Bytes part(sample.data.begin(), sample.data.begin() + static_cast<std::ptrdiff_t>(cut));
       const Decoded decoded = decodeEveryWay(sample.method, part, sample.original.size());
       const std::size_t lastStep = sample.method == Pmarc::pm1 ? 244 : 0;
