@@ -13,12 +13,12 @@
 //   *Reference               the same through the reference walk
 //
 // The fixture rows are skipped where the shared fixtures are absent.
-// bench/pmarc_compare.sh sets the fixture rows beside lhasa on the same
-// archives.
+// bench/pmarc_compare.sh sets every row beside lhasa on the same archives.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -120,6 +120,10 @@ LzhMemberData encodedMember(const Bytes& original, bool pm1) {
   return member;
 }
 
+// With ZOBRIX_PMARC_ARCHIVES naming a folder, each member is also written
+// there as a one-member archive (VARIED-PM1.PMA and so on) beside its
+// original (VARIED.BIN, PROGRAM.BIN), for pmarc_compare.sh to hand to
+// lhasa.
 struct EncodedInputs {
   Bytes varied = zobrix::bench::variedText(kPmarcSize, 7);
   Bytes program = zobrix::bench::programBinary(kPmarcSize);
@@ -127,6 +131,24 @@ struct EncodedInputs {
   std::vector<LzhMemberData> pm1Program{encodedMember(program, true)};
   std::vector<LzhMemberData> pm2Varied{encodedMember(varied, false)};
   std::vector<LzhMemberData> pm2Program{encodedMember(program, false)};
+
+  EncodedInputs() {
+    const char* folder = std::getenv("ZOBRIX_PMARC_ARCHIVES");
+    if (folder == nullptr) return;
+    const std::string at = std::string(folder) + "/";
+    auto archive = [&](const char* name, const LzhMemberData& member) {
+      zobrix::testing::writeFile(at + name, zobrix::testing::concat({zobrix::testing::lzhLevel0Member(
+                                                                         "data.bin", member.method, member.data,
+                                                                         member.originalSize, member.crc),
+                                                                     {0x00}}));
+    };
+    zobrix::testing::writeFile(at + "VARIED.BIN", varied);
+    zobrix::testing::writeFile(at + "PROGRAM.BIN", program);
+    archive("VARIED-PM1.PMA", pm1Varied[0]);
+    archive("PROGRAM-PM1.PMA", pm1Program[0]);
+    archive("VARIED-PM2.PMA", pm2Varied[0]);
+    archive("PROGRAM-PM2.PMA", pm2Program[0]);
+  }
 };
 
 const EncodedInputs& encoded() {

@@ -143,15 +143,15 @@ class PmarcOutput {
     sink_.emitByte(byte);
   }
 
-  Window& window_;
-  Out& sink_;
-  PmarcByteList list_;
-  std::uint64_t size_;           // the member's original size
-  std::uint64_t produced_ = 0;   // bytes output so far, copies counted as cut
-  std::size_t ringAt_ = 0;       // reference: where the next byte goes in the ring, before masking
-  std::uint8_t* start_ = nullptr;  // fast: the batch's first byte, after the history
-  std::uint8_t* at_ = nullptr;     // fast: where the next byte goes
-  std::uint8_t* sent_ = nullptr;   // fast: the first byte not yet handed on
+  Window& window_;                  // the history (and the fast walk's batch)
+  Out& sink_;                       // where the bytes go
+  PmarcByteList list_;              // the byte list as of the last byte moved in it
+  std::uint64_t size_;              // the member's original size
+  std::uint64_t produced_ = 0;      // bytes output so far, copies counted as cut
+  std::size_t ringAt_ = 0;          // reference: where the next byte goes in the ring, before masking
+  std::uint8_t* start_ = nullptr;   // fast: the batch's first byte, after the history
+  std::uint8_t* at_ = nullptr;      // fast: where the next byte goes
+  std::uint8_t* sent_ = nullptr;    // fast: the first byte not yet handed on
   std::uint8_t* listed_ = nullptr;  // fast: the first byte not yet moved in the list
 };
 

@@ -109,8 +109,8 @@ class Pm1Decoder {
  private:
   // One class's code in a start table: `length` bits, the first highest.
   struct ClassCode {
-    std::uint8_t klass = 0;
-    std::uint8_t length = 0;
+    std::uint8_t klass = 0;   // 0-5
+    std::uint8_t length = 0;  // 0 (t = 31) to kLongestClassCode
     std::uint8_t bits = 0;
   };
   // What the next kClassLookUpBits bits begin with.
@@ -124,7 +124,7 @@ class Pm1Decoder {
   struct ClassTable {
     std::array<ClassCode, 8> codes{};  // as listed; t = 17 gives two classes two codes each
     std::size_t count = 0;             // codes listed
-    std::array<ClassEntry, 1u << kClassLookUpBits> lookUp{};
+    std::array<ClassEntry, 1u << kClassLookUpBits> lookUp{};  // the same codes, by the next 5 bits
   };
   // A literal's list position: a class's base plus its plain bits.
   struct ClassBits {
