@@ -142,14 +142,16 @@ TEST(PmarcByteList, FastMovesAreTheReferences) {
   std::mt19937 random(5);
   for (int step = 0; step < 20000; ++step) {
     // Positions near the front far more often, as real literals are; runs
-    // of moves of bytes found anywhere, repeated bytes among them.
+    // of moves of bytes found anywhere, repeated bytes among them, now and
+    // then long enough to hold every byte value.
     auto position = [&] { return static_cast<unsigned>(random() % 4 == 0 ? random() % 256 : random() % 20); };
     if (step % 2 == 0) {
       const unsigned at = position();
       ASSERT_EQ(fast.take(at), reference.takeReference(at));
     } else {
-      Bytes moved(random() % 12);
-      for (std::uint8_t& byte : moved) byte = reference.at(position());
+      const bool everyValue = step % 100 == 1;
+      Bytes moved(everyValue ? 3000 : random() % 12);
+      for (std::uint8_t& byte : moved) byte = everyValue ? static_cast<std::uint8_t>(random()) : reference.at(position());
       fast.moveToFront(moved.data(), moved.size());
       for (std::uint8_t byte : moved) reference.moveToFrontReference(byte);
     }
