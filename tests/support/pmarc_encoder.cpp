@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <queue>
 #include <stdexcept>
@@ -155,47 +156,83 @@ int pm1Class(unsigned position) {
 constexpr unsigned kPm1ClassBase[] = {0, 16, 32, 64, 128, 192};
 constexpr int kPm1ClassBits[] = {4, 4, 5, 6, 6, 6};
 
-void putPm1RunLength(Writer& out, unsigned run) {
-  if (run <= 3) return out.put(run - 1, 2);
-  out.put(3, 2);
-  if (run <= 10) return out.put(run - 4, 3);
-  out.put(7, 3);
-  if (run <= 24) return out.put(run - 11, 4);
-  if (run <= 88) return out.put(14, 4), out.put(run - 25, 6);
-  out.put(15, 4);
-  out.put(run - 89, 7);
+// A prefix code of steps: each step's `bits` bits hold a value below its
+// top one, or the top one to say the next step follows.
+struct Step {
+  unsigned first;  // the least value this step's last value codes
+  int bits;
+};
+void putSteps(Writer& out, unsigned value, std::initializer_list<Step> steps) {
+  for (const Step& step : steps) {
+    const unsigned top = (1u << step.bits) - 1;
+    if (value - step.first < top || &step == steps.end() - 1) {
+      out.put(value - step.first, step.bits);
+      return;
+    }
+    out.put(top, step.bits);
+  }
 }
 
-void putPm1CopyLength(Writer& out, unsigned length) {
-  if (length <= 5) return out.put(length - 3, 2);
+// 2 bits (1-3), 3 bits (4-10), 4 bits (11-24), then 14 and 6 bits (25-88)
+// or 15 and 7 bits (89-216).
+void putPm1RunLength(Writer& out, unsigned run) {
+  if (run <= 24) return putSteps(out, run, {{1, 2}, {4, 3}, {11, 4}});
   out.put(3, 2);
-  if (length <= 10) return out.put(length - 6, 3);
-  if (length <= 14) return out.put(5, 3), out.put(length - 11, 2);
-  if (length <= 22) return out.put(6, 3), out.put(length - 15, 3);
   out.put(7, 3);
-  if (length <= 84) return out.put(length - 23, 6);
-  if (length <= 116) return out.put(62, 6), out.put(length - 85, 5);
-  out.put(63, 6);
-  out.put(length - 117, 7);
+  out.put(run <= 88 ? 14 : 15, 4);
+  if (run <= 88) {
+    out.put(run - 25, 6);
+  } else {
+    out.put(run - 89, 7);
+  }
+}
+
+// 2 bits (3-5), 3 bits (6-10, 5 then 2 bits for 11-14, 6 then 3 bits for
+// 15-22), 6 bits (23-84, 62 then 5 bits for 85-116, 63 then 7 bits for
+// 117-244).
+void putPm1CopyLength(Writer& out, unsigned length) {
+  if (length <= 10) return putSteps(out, length, {{3, 2}, {6, 3}});
+  out.put(3, 2);
+  if (length <= 14) {
+    out.put(5, 3);
+    out.put(length - 11, 2);
+  } else if (length <= 22) {
+    out.put(6, 3);
+    out.put(length - 15, 3);
+  } else {
+    out.put(7, 3);
+    if (length <= 84) {
+      out.put(length - 23, 6);
+    } else if (length <= 116) {
+      out.put(62, 6);
+      out.put(length - 85, 5);
+    } else {
+      out.put(63, 6);
+      out.put(length - 117, 7);
+    }
+  }
 }
 
 // The range's bits, as the decoder asks for them at output count `at`.
 void putPm1Range(Writer& out, int range, std::uint64_t at) {
+  const bool a = range == 2 || range == 3 || range == 5;
+  out.put(a ? 1 : 0, 1);
   switch (range) {
     case 0:
     case 1:
-      out.put(0, 1);
       if (at >= 576) out.put(0, 1);
       if (at >= 64) out.put(static_cast<std::uint32_t>(range), 1);
       return;
-    case 4: out.put(0, 1), out.put(1, 1); return;
-    case 3: out.put(1, 1), out.put(0, 1); return;
+    case 4: out.put(1, 1); return;
+    case 3: out.put(0, 1); return;
     case 2:
-      out.put(1, 1);
       if (at >= 64) out.put(1, 1);
       if (at >= 2624) out.put(1, 1);
       return;
-    case 5: out.put(1, 1), out.put(1, 1), out.put(0, 1); return;
+    case 5:
+      out.put(1, 1);
+      out.put(0, 1);
+      return;
     default: throw std::logic_error("no such range");
   }
 }
@@ -283,7 +320,10 @@ Table tableFor(const std::vector<std::uint64_t>& counts, int limit) {
   Table table;
   int used = 0;
   for (std::size_t s = 0; s < counts.size(); ++s)
-    if (counts[s] > 0) ++used, table.only = static_cast<int>(s);
+    if (counts[s] > 0) {
+      ++used;
+      table.only = static_cast<int>(s);
+    }
   if (used == 1) {
     table.single = true;
     return table;
@@ -389,7 +429,10 @@ std::optional<Bytes> pm1Encode(const Bytes& data, const Pm1Options& options) {
       if (classes[c] > 0 && length[c] < 0) fits = false;
       cost += classes[c] * static_cast<std::uint64_t>(std::max(length[c], 0));
     }
-    if (fits && cost < cheapest) cheapest = cost, chosen = t;
+    if (fits && cost < cheapest) {
+      cheapest = cost;
+      chosen = t;
+    }
   }
   if (chosen < 0) return std::nullopt;
   const std::vector<ClassCode> codes = startTableCodes(chosen);
@@ -483,7 +526,9 @@ Bytes pm2Encode(const Bytes& data, const Pm2Options& options) {
     int most = 0;
     for (int s = 0; s < count; ++s) {
       const int length = commands.lengths[static_cast<std::size_t>(s)];
-      if (length > 0) least = std::min(least, length), most = std::max(most, length);
+      if (length == 0) continue;
+      least = std::min(least, length);
+      most = std::max(most, length);
     }
     int width = 1;
     while ((1 << width) - 1 < most - least + 1) ++width;
