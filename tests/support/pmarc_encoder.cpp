@@ -83,7 +83,8 @@ std::vector<Token> tokenize(const Bytes& text, std::size_t start, unsigned longe
     if (matches && most >= 3) {
       const std::size_t reach = farthest(token.at, 3);
       std::size_t tries = 0;
-      for (std::int64_t from = head3[hash3(at)]; from != kNone && tries < kChainTries; from = previous[static_cast<std::size_t>(from)], ++tries) {
+      for (std::int64_t from = head3[hash3(at)]; from != kNone && tries < kChainTries;
+           from = previous[static_cast<std::size_t>(from)], ++tries) {
         const std::size_t back = at - static_cast<std::size_t>(from);
         if (back > reach) break;
         unsigned length = 0;
@@ -297,8 +298,7 @@ std::vector<int> limitedLengths(std::vector<std::uint64_t> counts, int limit) {
     int longest = 0;
     for (std::size_t s = 0; s < n; ++s) {
       if (counts[s] == 0) continue;
-      for (int node = static_cast<int>(s); parent[static_cast<std::size_t>(node)] != -1; node = parent[static_cast<std::size_t>(node)])
-        ++lengths[s];
+      for (auto node = s; parent[node] != -1; node = static_cast<std::size_t>(parent[node])) ++lengths[s];
       longest = std::max(longest, lengths[s]);
     }
     if (longest <= limit) return lengths;
@@ -473,7 +473,8 @@ Bytes pm2Encode(const Bytes& data, const Pm2Options& options) {
   constexpr std::size_t kWindow = 8192;
   const bool before = options.reachBeforeStart;
   const Farthest farthest = [before](std::uint64_t at, unsigned length) {
-    std::size_t reach = length == 2 ? 64 : std::size_t{32} << distanceEntries(at < 1024 ? 0 : at < 2048 ? 1024 : at < 4096 ? 2048 : 4096);
+    const std::uint64_t point = at < 1024 ? 0 : at < 2048 ? 1024 : at < 4096 ? 2048 : 4096;
+    const std::size_t reach = length == 2 ? 64 : std::size_t{32} << distanceEntries(point);
     return before ? reach : static_cast<std::size_t>(std::min<std::uint64_t>(reach, at));
   };
   const Bytes text = concat({Bytes(kWindow, 0x20), data});

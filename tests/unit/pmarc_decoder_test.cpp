@@ -120,7 +120,9 @@ Bytes highBits(std::string_view bits) {
   return out;
 }
 
-std::size_t bitCount(std::string_view bits) { return static_cast<std::size_t>(std::count_if(bits.begin(), bits.end(), [](char c) { return c != ' '; })); }
+std::size_t bitCount(std::string_view bits) {
+  return static_cast<std::size_t>(std::count_if(bits.begin(), bits.end(), [](char c) { return c != ' '; }));
+}
 
 // ---- the byte list ----
 
@@ -443,7 +445,8 @@ TEST(Pm1RoundTrips, CopiesAtEveryCountWhereTheirCodingChanges) {
         data.insert(data.end(), data.end() - copy.distance, data.end() - copy.distance + copy.length);
         data = concat({data, randomBytes(20, 1)});
         expectRoundTrip(Pmarc::pm1, *pm1Encode(data), data,
-                        "a copy of " + std::to_string(copy.length) + " from " + std::to_string(copy.distance) + " back at " + std::to_string(at));
+                        "a copy of " + std::to_string(copy.length) + " from " + std::to_string(copy.distance) +
+                            " back at " + std::to_string(at));
       }
     }
   }
