@@ -29,7 +29,7 @@
 #include "codec/pmarc_pm1_decoder.h"
 #include "codec/pmarc_pm2_decoder.h"
 #include "support/bytes.h"
-#include "support/lzh_member_data.h"
+#include "support/lzh_members.h"
 #include "support/pmarc_encoder.h"
 #include "support/process_runner.h"
 
@@ -37,7 +37,7 @@ namespace {
 
 using zobrix::codec::Walk;
 using zobrix::testing::Bytes;
-using zobrix::testing::LzhMemberData;
+using zobrix::testing::LzhMember;
 
 constexpr std::size_t kPmarcSize = 4'000'000;
 
@@ -59,7 +59,7 @@ PmarcDecoders& decoders() {
 
 // One member decoded, its CRC checked; the bytes it gave.
 template <Walk How>
-std::uint64_t decodeMember(const LzhMemberData& member) {
+std::uint64_t decodeMember(const LzhMember& member) {
   zobrix::codec::MemorySource source{member.data.data(), member.data.data() + member.data.size()};
   CountingSink counted;
   zobrix::codec::Crc16ArcSink<CountingSink> sink{counted};
@@ -72,7 +72,7 @@ std::uint64_t decodeMember(const LzhMemberData& member) {
 }
 
 template <Walk How>
-void decodeMembers(benchmark::State& state, const std::vector<LzhMemberData>& members) {
+void decodeMembers(benchmark::State& state, const std::vector<LzhMember>& members) {
   if (members.empty()) {
     state.SkipWithError("the shared fixtures are not here");
     return;
@@ -80,39 +80,39 @@ void decodeMembers(benchmark::State& state, const std::vector<LzhMemberData>& me
   std::uint64_t bytes = 0;
   for (auto _ : state) {
     bytes = 0;
-    for (const LzhMemberData& member : members) bytes += decodeMember<How>(member);
+    for (const LzhMember& member : members) bytes += decodeMember<How>(member);
     benchmark::DoNotOptimize(bytes);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
 // The -pm1- and -pm2- members of a fixture archive; `name` picks one.
-std::vector<LzhMemberData> fixtureMembers(const std::string& archive, const std::string& name = "") {
+std::vector<LzhMember> fixtureMembers(const std::string& archive, const std::string& name = "") {
   const std::string path = zobrix::testing::sharedFixture("lzh/" + archive);
   if (path.empty()) return {};
-  std::vector<LzhMemberData> members;
-  for (LzhMemberData& member : zobrix::testing::lzhMembers(zobrix::testing::readFile(path)))
+  std::vector<LzhMember> members;
+  for (LzhMember& member : zobrix::testing::lzhMembers(zobrix::testing::readFile(path)))
     if ((member.method == "-pm1-" || member.method == "-pm2-") && (name.empty() || member.name == name))
       members.push_back(std::move(member));
   return members;
 }
 
-const std::vector<LzhMemberData>& pm1Archive() {
-  static const std::vector<LzhMemberData> members = fixtureMembers("generated/pm1/pm1.pma");
+const std::vector<LzhMember>& pm1Archive() {
+  static const std::vector<LzhMember> members = fixtureMembers("generated/pm1/pm1.pma");
   return members;
 }
-const std::vector<LzhMemberData>& pm2Long() {
-  static const std::vector<LzhMemberData> members = fixtureMembers("pmarc2/long.pma");
+const std::vector<LzhMember>& pm2Long() {
+  static const std::vector<LzhMember> members = fixtureMembers("pmarc2/long.pma");
   return members;
 }
-const std::vector<LzhMemberData>& pm2Gpl() {
-  static const std::vector<LzhMemberData> members = fixtureMembers("pmarc2/pm2.pma");
+const std::vector<LzhMember>& pm2Gpl() {
+  static const std::vector<LzhMember> members = fixtureMembers("pmarc2/pm2.pma");
   return members;
 }
 
 // The encoders' members of 4,000,000 bytes, made once on first use.
-LzhMemberData encodedMember(const Bytes& original, bool pm1) {
-  LzhMemberData member;
+LzhMember encodedMember(const Bytes& original, bool pm1) {
+  LzhMember member;
   member.method = pm1 ? "-pm1-" : "-pm2-";
   member.originalSize = static_cast<std::uint32_t>(original.size());
   member.crc = zobrix::codec::crc16Arc(original);
@@ -127,16 +127,16 @@ LzhMemberData encodedMember(const Bytes& original, bool pm1) {
 struct EncodedInputs {
   Bytes varied = zobrix::bench::variedText(kPmarcSize, 7);
   Bytes program = zobrix::bench::programBinary(kPmarcSize);
-  std::vector<LzhMemberData> pm1Varied{encodedMember(varied, true)};
-  std::vector<LzhMemberData> pm1Program{encodedMember(program, true)};
-  std::vector<LzhMemberData> pm2Varied{encodedMember(varied, false)};
-  std::vector<LzhMemberData> pm2Program{encodedMember(program, false)};
+  std::vector<LzhMember> pm1Varied{encodedMember(varied, true)};
+  std::vector<LzhMember> pm1Program{encodedMember(program, true)};
+  std::vector<LzhMember> pm2Varied{encodedMember(varied, false)};
+  std::vector<LzhMember> pm2Program{encodedMember(program, false)};
 
   EncodedInputs() {
     const char* folder = std::getenv("ZOBRIX_PMARC_ARCHIVES");
     if (folder == nullptr) return;
     const std::string at = std::string(folder) + "/";
-    auto archive = [&](const char* name, const LzhMemberData& member) {
+    auto archive = [&](const char* name, const LzhMember& member) {
       zobrix::testing::writeFile(at + name, zobrix::testing::concat({zobrix::testing::lzhLevel0Member(
                                                                          "data.bin", member.method, member.data,
                                                                          member.originalSize, member.crc),
@@ -156,10 +156,10 @@ const EncodedInputs& encoded() {
   return made;
 }
 
-void ratio(benchmark::State& state, const std::vector<LzhMemberData>& members) {
+void ratio(benchmark::State& state, const std::vector<LzhMember>& members) {
   double coded = 0;
   double original = 0;
-  for (const LzhMemberData& member : members) {
+  for (const LzhMember& member : members) {
     coded += static_cast<double>(member.data.size());
     original += member.originalSize;
   }

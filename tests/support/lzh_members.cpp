@@ -46,6 +46,7 @@ std::vector<LzhMember> lzhMembers(const Bytes& bytes) {
   std::size_t at = firstHeader(bytes);
   while (at < bytes.size() && bytes[at] != 0 && looksLikeHeader(bytes, at)) {
     LzhMember member;
+    member.headerAt = at;
     member.method.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + 2),
                          bytes.begin() + static_cast<std::ptrdiff_t>(at + 7));
     member.level = bytes[at + 20];
@@ -57,6 +58,8 @@ std::vector<LzhMember> lzhMembers(const Bytes& bytes) {
       case 1: {
         const std::size_t size = bytes[at];
         const std::size_t name = bytes[at + 21];
+        member.name.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + 22),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(std::min(at + 22 + name, bytes.size())));
         member.crc = static_cast<std::uint16_t>(le(bytes, at + 22 + name, 2));
         dataAt = at + 2 + size;
         if (member.level == 1) {

@@ -8,6 +8,7 @@
 // tree.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -18,6 +19,8 @@
 namespace zobrix::testing {
 
 struct LzhMember {
+  std::string name;            // as a level-0 or level-1 header stores it, the path included; "" at levels 2 and 3
+  std::size_t headerAt = 0;    // where its header starts in the archive
   std::string method;          // the 5 bytes at header offset 2, as "-lh5-"
   int level = 0;
   std::uint8_t os = 0;         // 0 at level 0, which has none

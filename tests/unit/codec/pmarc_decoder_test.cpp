@@ -28,7 +28,7 @@
 #include "support/bytes.h"
 #include "support/collecting_sink.h"
 #include "support/codec_fixtures.h"
-#include "support/lzh_member_data.h"
+#include "support/lzh_members.h"
 #include "support/pmarc_encoder.h"
 #include "support/process_runner.h"
 #include "support/read_log_source.h"
@@ -274,7 +274,7 @@ TEST(Pm2Tables, DamagedTablesAreCorrupt) {
 
 struct FixtureMember {
   std::string archive;
-  LzhMemberData member;
+  LzhMember member;
   std::vector<std::string> row;  // its manifest row
 };
 
@@ -283,7 +283,7 @@ std::vector<FixtureMember> findFixtureMembers() {
   const std::string manifest = sharedFixture("lzh/MANIFEST.tsv");
   if (manifest.empty()) return found;
   std::string archive;
-  std::vector<LzhMemberData> members;
+  std::vector<LzhMember> members;
   std::size_t next = 0;
   for (const std::vector<std::string>& row : tsvRows(manifest)) {
     if (row.size() < 11 || (row[2] != "-pm1-" && row[2] != "-pm2-") || row[8] != "ok") continue;
@@ -307,7 +307,7 @@ const std::vector<FixtureMember>& fixtureMembers() {
   return found;
 }
 
-Pmarc methodOf(const LzhMemberData& member) { return member.method == "-pm1-" ? Pmarc::pm1 : Pmarc::pm2; }
+Pmarc methodOf(const LzhMember& member) { return member.method == "-pm1-" ? Pmarc::pm1 : Pmarc::pm2; }
 
 TEST(PmarcFixtures, EveryMemberDecodesToItsManifest) {
   if (fixtureMembers().empty()) GTEST_SKIP() << "the shared fixtures are not here";
@@ -485,7 +485,7 @@ std::vector<Coded> findCodedSamples() {
   samples.push_back({"-pm2- machine code", Pmarc::pm2, pm2Encode(code, {Pm2Renewal::alternate}), code});
   // The small -pm2- members and one of pm1.pma's, whose members are all alike.
   for (const FixtureMember& fixture : fixtureMembers()) {
-    const LzhMemberData& member = fixture.member;
+    const LzhMember& member = fixture.member;
     if (member.method == "-pm2-" ? member.data.size() > 8000 : member.name != "DATA_00.BIN") continue;
     const Decoded whole = decodeOnce<Walk::reference, false>(methodOf(member), member.data, member.originalSize);
     samples.push_back({fixture.archive + " " + member.name, methodOf(member), member.data, whole.out});
@@ -587,9 +587,9 @@ TEST(PmarcOracle, LhasaExtractsTheEncodersArchives) {
     if (input.data.empty()) continue;  // lhasa writes nothing for an empty member's -p
     const std::uint16_t crc = codec::crc16Arc(input.data);
     const auto size = static_cast<std::uint32_t>(input.data.size());
-    const Bytes archive = concat({lzhLevel0Member("pm1.bin", "-pm1-", *pm1Encode(input.data), size, crc),
-                                  lzhLevel0Member("pm2.bin", "-pm2-", pm2Encode(input.data), size, crc),
-                                  lzhLevel0Member("pm2k.bin", "-pm2-", pm2Encode(input.data, {Pm2Renewal::alternate}), size, crc),
+    const Bytes archive = concat({lzhLevel0Member("-pm1-", "pm1.bin", *pm1Encode(input.data), size, crc),
+                                  lzhLevel0Member("-pm2-", "pm2.bin", pm2Encode(input.data), size, crc),
+                                  lzhLevel0Member("-pm2-", "pm2k.bin", pm2Encode(input.data, {Pm2Renewal::alternate}), size, crc),
                                   {0x00}});
     dir.write("TEST.PMA", archive);
     for (const char* member : {"pm1.bin", "pm2.bin", "pm2k.bin"}) {
