@@ -219,12 +219,16 @@ std::optional<WalkEntry> FolderWalk::enter(const Level& parent, const std::strin
   level.relative = std::move(entry.relative);
   level.identity = FileIdentity::of(opened);
   level.fd = std::move(fd);
-  if (int error = readNames(level.fd.get(), level.names); error != 0) {
-    entry.path = std::move(level.path);
-    entry.relative = std::move(level.relative);
+  // Pushed before its names are read, so that a folder's descriptor is
+  // given up before the copy for reading them is made.
+  push(std::move(level));
+  Level& top = levels_.back();
+  if (int error = readNames(top.fd.get(), top.names); error != 0) {
+    entry.path = std::move(top.path);
+    entry.relative = std::move(top.relative);
+    levels_.pop_back();
     return unreadable(std::move(entry), WalkReason::cannotRead, error);
   }
-  push(std::move(level));
   return std::nullopt;
 }
 

@@ -104,6 +104,8 @@ struct WalkedFile {
   int error = 0;
 };
 // Call before the walk's next entry, while the entry's folder is open.
+// Under -j the walking thread opens each file and hands the descriptor to
+// its job, so that the files open at once are at most the jobs' window.
 WalkedFile openWalkedFile(const WalkEntry& entry);
 
 class FolderWalk {

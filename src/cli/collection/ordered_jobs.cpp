@@ -26,7 +26,10 @@ namespace {
 enum class Channel : std::uint8_t { out, err };
 
 // Output held for its turn: consecutive writes to one stream share a piece
-// up to this size, so that a job of many short lines makes few pieces.
+// up to this size, so that a job of many short lines makes few pieces; and
+// the oldest job's output is taken once it holds this much (or its limit,
+// if less), so that a job of many short lines does not wake the calling
+// thread for each.
 constexpr std::size_t kPieceBytes = 64 * 1024;
 
 struct Piece {
@@ -76,7 +79,8 @@ class HeldStream final : public std::streambuf {
 // One submitted job, from submit() until it is handed on. Its worker
 // writes the pieces; the calling thread takes them in the job's turn.
 struct Slot {
-  Slot(Job job, std::size_t limit, HeldCount& count) : job(std::move(job)), limit(limit), count(count) {}
+  Slot(Job job, std::size_t limit, HeldCount& count)
+      : job(std::move(job)), limit(limit), takeAt(std::min(limit, kPieceBytes)), count(count) {}
 
   // Adds to the held output; waits while the job holds its limit (until
   // the calling thread takes what is held, in the job's turn).
@@ -92,16 +96,18 @@ struct Slot {
       if (pieces.empty() || pieces.back().channel != channel || pieces.back().bytes.size() >= kPieceBytes)
         pieces.push_back({channel, {}});
       pieces.back().bytes.append(bytes, take);
+      bool enough = held < takeAt && held + take >= takeAt;
       held += take;
       count.add(take);
       bytes += take;
       size -= take;
-      changed.notify_all();
+      if (enough) changed.notify_all();
     }
   }
 
   Job job;  // until a worker takes it
-  const std::size_t limit;
+  const std::size_t limit;   // the most it holds: then its writes wait
+  const std::size_t takeAt;  // what the calling thread waits for it to hold before taking it
   HeldCount& count;
 
   std::mutex mutex;
@@ -204,7 +210,7 @@ struct OrderedJobs::State {
     bool over = false;
     {
       std::unique_lock lock(oldest.mutex);
-      if (wait == Wait::yes) oldest.changed.wait(lock, [&] { return !oldest.pieces.empty() || oldest.over; });
+      if (wait == Wait::yes) oldest.changed.wait(lock, [&] { return oldest.held >= oldest.takeAt || oldest.over; });
       pieces.swap(oldest.pieces);
       count.drop(oldest.held);
       oldest.held = 0;

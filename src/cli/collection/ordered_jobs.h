@@ -20,8 +20,9 @@
 //   that writes more waits for its turn. The oldest job waiting to be
 //   handed on is drained as it writes, so its output streams through
 //   however large it is, and only the later ones hold theirs.
-// So output costs at most window x outputBytes: 2 MiB for each job of -j,
-// within the script modes' 8 MiB for each further job.
+// So held output costs at most window x outputBytes (2 MiB for each job of
+// -j, within the script modes' 8 MiB for each further job), and what the
+// calling thread is writing out at most one outputBytes more.
 //
 // The real streams are written only by the thread that submits (and so are
 // -x's files, made in commit steps): the same thread as with -j 1, so that a
