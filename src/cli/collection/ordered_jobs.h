@@ -18,8 +18,10 @@
 //   the oldest, while the window is full;
 // - a job holds at most `outputBytes` of output (1 MiB by default); a job
 //   that writes more waits for its turn. The oldest job waiting to be
-//   handed on is drained as it writes, so its output streams through
-//   however large it is, and only the later ones hold theirs.
+//   handed on is drained as it writes (64 KiB at a time, while the calling
+//   thread is in submit() or finish()), so its output
+//   streams through however large it is, and only the later ones hold
+//   theirs.
 // So held output costs at most window x outputBytes (2 MiB for each job of
 // -j, within the script modes' 8 MiB for each further job), and what the
 // calling thread is writing out at most one outputBytes more.
@@ -56,6 +58,13 @@
 // requires; what the job decodes ahead of its turn goes where no ending can
 // leave it behind (the spill buffer's unnamed file, or an unnamed O_TMPFILE
 // file in the target, linked in by the commit).
+//
+// One difference remains where standard output itself fails (a full disk,
+// a reader gone with SIGPIPE ignored): a job learns of it only in its turn,
+// so a mode that prints less once standard output has failed (-p stops
+// judging members) may, under -j, have its later jobs report on standard
+// error what -j 1 would not have; outputError() gives the failure, and the
+// bytes that reach standard output are the same.
 //
 // With one worker nothing of this happens: each job and its commit run at
 // once on the calling thread with the real streams, exactly as the
