@@ -262,8 +262,10 @@ echo
 # all name one member that decodes to 5.7 GB. Few runs: -t decodes it once.
 shared_l="$(q "$zobrix") -l $(q "$in/SHARED.LBR") > /dev/null 2>&1"
 shared_t="$(q "$zobrix") -t $(q "$in/SHARED.LBR") > /dev/null 2>&1"
+# 16,000 members of one name: -x numbers them SAME_1.TXT ... in turn.
+same_x="rm -rf $(q "$out/same") && $(q "$zobrix") -x -q -d $(q "$out/same") $(q "$in/SAMENAME.LBR")"
 hyperfine --warmup 1 --runs 3 --style basic --export-csv "$work/shared.csv" \
-  -n "l shared" "$shared_l" -n "t shared" "$shared_t"
+  -n "l shared" "$shared_l" -n "t shared" "$shared_t" -n "x same" "$same_x"
 echo
 
 # The encoders, each run making its library anew (the prepare step removes
@@ -406,6 +408,7 @@ kib() { tail -1 "$work/rss.$1"; }
     IFS='|' read -r label name <<<"$row"
     awk -F, -v name="$name" -v label="$label" '$1 == name { printf "%-4s %8.2f s (median of 3)\n", label, $4 }' "$work/shared.csv"
   done
+  awk -F, '$1 == "x same" { printf "-x of SAMENAME.LBR (16,000 members of one name) %8.2f s (median of 3)\n", $4 }' "$work/shared.csv"
   printf '%-44s %8s  %s\n' "-l -v --json, peak KiB (target <= 65536)" "$(kib shared-json)" "$( (($(kib shared-json) <= 65536)) && echo yes || echo NO)"
   printf '%-44s %8s  %s\n' "-t, peak KiB (target <= 65536)" "$(kib shared-test)" "$( (($(kib shared-test) <= 65536)) && echo yes || echo NO)"
   echo

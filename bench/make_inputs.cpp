@@ -14,6 +14,8 @@
 //               one 8 MiB squeezed member (at record 65,535) that decodes
 //               to 5.7 GB: the most work entries that share records could
 //               ask of -l and -t
+//   SAMENAME.LBR 16,000 one-record members all named SAME.TXT: -x names
+//               them SAME.TXT, SAME_1.TXT ... SAME_15999.TXT
 //   CRUNCH4M.TXT, CRUNCH4M.TZT
 //               4,000,000 bytes of text, and that text crunched (2.x) as a
 //               standalone file
@@ -38,6 +40,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -201,6 +204,17 @@ Bytes sharedLibrary() {
   return library;
 }
 
+Bytes sameNameLibrary() {
+  constexpr std::size_t kMembers = 16000;
+  LbrWriter writer;
+  for (std::size_t n = 0; n < kMembers; ++n) {
+    char text[32];
+    std::snprintf(text, sizeof text, "member %zu\r\n", n);
+    writer.member("SAME.TXT", Bytes(text, text + std::strlen(text)));
+  }
+  return writer.build();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -241,6 +255,7 @@ int main(int argc, char** argv) {
     writeFile(path("WIDE.LBR"), wideLibrary());
     writeFile(path("HUGE.LBR"), hugeLibrary());
     writeFile(path("SHARED.LBR"), sharedLibrary());
+    writeFile(path("SAMENAME.LBR"), sameNameLibrary());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
     return 1;

@@ -76,6 +76,10 @@ struct ArchiveMember {
   std::optional<EntryDate> created;            // what the archive records, as local time
   std::optional<EntryDate> modified;           // the last change, else the creation
   std::optional<std::int64_t> fileTime;        // the time of the file it stands for, when nothing is recorded
+  // The folders, outermost first, that it stands in below where -x writes
+  // (an LZH member's stored path): each is made there as it is needed, by
+  // the same rule as a file's name. Empty for most.
+  std::vector<std::string> folders;
   // An LBR member's entry as it stands, for -u and --delete, which still
   // copy it from here; nothing else reads it, and it goes once they read
   // through the LBR reader.

@@ -50,7 +50,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/file_handle.h"
+#include "platform/file_handle.h"
 #include "platform/file_identity.h"
 
 namespace zobrix::cli {

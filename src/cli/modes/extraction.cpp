@@ -2,7 +2,9 @@
 // own that becomes the member's file only once the member has ended
 // cleanly. DIR is opened once, and every name is taken relative to it, so
 // no stored name, symbolic link or "..", nor a change of the working
-// directory, can make a file appear anywhere else.
+// directory, can make a file appear anywhere else. A member that stands in
+// folders (ArchiveMember::folders) is written in them, each folder made or
+// opened below DIR one step at a time and never through a link.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +13,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ostream>
+#include <map>
 #include <random>
 #include <set>
+#include <vector>
 
 #include "cli/archive/file_names.h"
 #include "cli/careful_files.h"
@@ -38,6 +42,11 @@ int makeDirectories(const std::string& path) {
   }
 }
 
+// How many folders stay open between members: most members share the
+// folder of the one before; a deep tree of many folders costs a few
+// openat calls a member, never a descriptor a folder.
+constexpr std::size_t kFoldersKept = 16;
+
 // What stands at a name in DIR before anything is written there.
 enum class AtName : std::uint8_t { nothing, file, directory, theLibrary };
 
@@ -56,6 +65,8 @@ class Extractor {
     const ArchiveMember& member = view.member;
     const ScriptOptions& options = run_.options;
     subject_ = shownName(member.name, member.slot);
+    folder_ = directory_;
+    prefix_.clear();
     switch (member.kind) {
       case MemberKind::file: break;
       // A folder the archive records has nothing of its own to write.
@@ -73,10 +84,11 @@ class Extractor {
       refuse("not extracted: " + std::string(target.refusal));
       return;
     }
+    if (!enterFolders(member.folders)) return;
     // A name this run has written already is never replaced: the later
     // member gets a name of its own beside it.
     std::string name = target.name;
-    bool clash = written_.count(name) > 0;
+    bool clash = written_.count(prefix_ + name) > 0;
     if (clash) name = freeNumbered(name);
     AtName at = atName(name);
     if (!usable(at, name)) return;
@@ -97,20 +109,22 @@ class Extractor {
     bool good = isGood(check.result) && writeError == 0;
     if (!good) report(check, writeError, name);
     if ((good || options.keepFailed) && place(temporary, name, at == AtName::file)) {
-      written_.insert(name);
+      written_.insert(prefix_ + name);
       if (good) ++counts_.written;
-      std::string shown = padded(shownText(name), 14) + " " + rightAligned(std::to_string(file.written()), 9) +
-                          "  " + run_.archive.writtenMethod(view, options.asStored);
+      std::string shown = padded(shownText(prefix_ + name), 14) + " " +
+                          rightAligned(std::to_string(file.written()), 9) + "  " +
+                          run_.archive.writtenMethod(view, options.asStored);
       if (text) shown += "  as text";
       if (!good) shown += "  partial";
-      if (clash) shown += "  (" + shownText(target.name) + " was written before)";
+      if (clash) shown += "  (" + shownText(prefix_ + target.name) + " was written before)";
       run_.line(shown);
       if (clash)
-        run_.note(subject_, shownText(target.name) + " was written by an earlier member of this run; written as " +
-                                shownText(name));
+        run_.note(subject_, shownText(prefix_ + target.name) +
+                                " was written by an earlier member of this run; written as " +
+                                shownText(prefix_ + name));
       return;
     }
-    removeTemporary(directory_, temporary);
+    removeTemporary(folder_, temporary);
   }
 
   // "N members: W written, S skipped, F failed".
@@ -132,26 +146,85 @@ class Extractor {
     ++counts_.failed;
   }
 
+  // In the member's folder.
   AtName atName(const std::string& name) const {
     struct stat status {};
-    if (fstatat(directory_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return AtName::nothing;
+    if (fstatat(folder_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return AtName::nothing;
     if (run_.archive.file().identity.is(status)) return AtName::theLibrary;
     return S_ISDIR(status.st_mode) ? AtName::directory : AtName::file;
   }
 
-  // The first NAME_n this run has not written and nothing in DIR holds.
-  std::string freeNumbered(const std::string& name) const {
-    for (unsigned n = 1;; ++n) {
+  // The first NAME_n this run has not written and nothing in the folder
+  // holds, counting on from the last one this run gave the name, so that
+  // many members of one name cost one look each, not one for each before.
+  std::string freeNumbered(const std::string& name) {
+    unsigned& next = nextNumber_[prefix_ + name];
+    for (unsigned n = next + 1;; ++n) {
       std::string candidate = numbered(name, n);
-      if (written_.count(candidate) == 0 && atName(candidate) == AtName::nothing) return candidate;
+      if (written_.count(prefix_ + candidate) == 0 && atName(candidate) == AtName::nothing) {
+        next = n;
+        return candidate;
+      }
     }
+  }
+
+  // Makes the member's folders below DIR where they are missing, and opens
+  // the last: each step relative to the one before, never through a link,
+  // each name taken as a file's name is. False, the member refused, where
+  // one cannot be used.
+  bool enterFolders(const std::vector<std::string>& folders) {
+    if (folders.empty()) return true;
+    std::string prefix;
+    std::vector<std::string> names;
+    for (const std::string& stored : folders) {
+      TargetName folder = targetName(stored, run_.options.lowerCase);
+      if (folder.name.empty()) {
+        refuse("not extracted: its folder " + shownText(stored) + ": " + std::string(folder.refusal));
+        return false;
+      }
+      names.push_back(folder.name);
+      prefix += folder.name + "/";
+    }
+    if (auto kept = openFolders_.find(prefix); kept != openFolders_.end()) {
+      folder_ = kept->second.get();
+      prefix_ = prefix;
+      return true;
+    }
+    int parent = directory_;
+    FileHandle opened;
+    std::string reached;
+    for (const std::string& name : names) {
+      if (mkdirat(parent, name.c_str(), kNewDirectoryMode) != 0 && errno != EEXIST) {
+        refuse("not extracted: its folder " + shownText(reached + name) + " cannot be made: " + std::strerror(errno));
+        return false;
+      }
+      FileHandle next(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (next.get() < 0) {
+        const int error = errno;
+        struct stat status {};
+        const bool link = fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
+        refuse("not extracted: " + shownText(reached + name) +
+               (link                                      ? " is a symbolic link, which is never followed"
+                : error == ENOTDIR                        ? " is not a folder"
+                                                          : std::string(": ") + std::strerror(error)));
+        return false;
+      }
+      opened = std::move(next);
+      parent = opened.get();
+      reached += name + "/";
+    }
+    if (openFolders_.size() >= kFoldersKept) openFolders_.clear();
+    folder_ = opened.get();
+    prefix_ = prefix;
+    openFolders_.emplace(prefix, std::move(opened));
+    return true;
   }
 
   // Refuses what must not be replaced: the library itself (even with -f,
   // even through another hard link), a directory, and without -f any file
   // that was there before the run (-s passes it over without failing).
   bool usable(AtName at, const std::string& name) {
-    std::string shown = shownText(name);
+    std::string shown = shownText(prefix_ + name);
     switch (at) {
       case AtName::nothing: return true;
       case AtName::theLibrary: refuse(shown + " is the library itself; not replaced"); return false;
@@ -170,10 +243,10 @@ class Extractor {
 
   // A new file of our own in DIR, which does not outlive the run (careful_files.h).
   TemporaryFile createTemporary(const std::string& target) {
-    TemporaryFile temporary = cli::createTemporary(directory_, kNewFileMode, random_);
+    TemporaryFile temporary = cli::createTemporary(folder_, kNewFileMode, random_);
     if (temporary.fd() < 0)
-      refuse("cannot create a file for " + shownText(target) + " in " + shownText(run_.options.directory) + ": " +
-             std::strerror(errno));
+      refuse("cannot create a file for " + shownText(prefix_ + target) + " in " +
+             shownText(run_.options.directory) + ": " + std::strerror(errno));
     return temporary;
   }
 
@@ -195,25 +268,29 @@ class Extractor {
   // one was there before the run and -f allows it, never over one that
   // appeared while the member was decoded.
   bool place(TemporaryFile& temporary, const std::string& target, bool replacing) {
-    if (placeTemporary(directory_, temporary, target, replacing, random_)) return true;
+    if (placeTemporary(folder_, temporary, target, replacing, random_)) return true;
     std::string why = errno == EEXIST ? "exists; not replaced (-f replaces it, -s skips it)" : std::strerror(errno);
-    run_.fail(subject_, shownText(target) + ": " + why);
+    run_.fail(subject_, shownText(prefix_ + target) + ": " + why);
     return false;
   }
 
   void report(const MemberCheck& check, int writeError, const std::string& target) {
     ++counts_.failed;
-    std::string what = writeError != 0 ? shownText(target) + " cannot be written: " + std::strerror(writeError)
+    std::string what = writeError != 0 ? shownText(prefix_ + target) + " cannot be written: " + std::strerror(writeError)
                                        : std::string(resultName(check.result)) + ": " + check.detail;
     run_.fail(subject_, what + (run_.options.keepFailed ? "; what was decoded is kept"
                                                           : "; no file written (-k keeps what was decoded)"));
   }
 
   ScriptRun& run_;
-  int directory_;
+  int directory_;  // DIR
   std::mt19937 random_;
   std::string subject_;            // the member, as messages name it
-  std::set<std::string> written_;  // names this run has given files
+  int folder_ = -1;                // the member's folder: DIR or one below it
+  std::string prefix_;             // that folder's path below DIR, ending in "/"; "" for DIR
+  std::map<std::string, FileHandle> openFolders_;  // folders below DIR kept open, by prefix
+  std::set<std::string> written_;  // paths below DIR this run has given files
+  std::map<std::string, unsigned> nextNumber_;  // by path: the last n of NAME_n this run gave
   Counts counts_;
 };
 

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "cli/collection/ordered_jobs.h"
-#include "cli/interrupt_cleanup.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/signals.h"
 #include "support/process_runner.h"
 
@@ -327,7 +327,7 @@ TEST(OrderedJobs, TerminatingSignalEndsTheRunAndRemovesTheTemporaryFile) {
     if (child == 0) {
       close(ready[0]);
       const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      cli::InterruptCleanup cleanup;
+      InterruptCleanup cleanup;
       std::ostringstream out, err;
       OrderedJobs pool(2, out, err);
       std::promise<void> laterStarted;
@@ -336,9 +336,9 @@ TEST(OrderedJobs, TerminatingSignalEndsTheRunAndRemovesTheTemporaryFile) {
         laterRunning.wait();
         return JobOutcome{0, [&](JobStreams&) {
                             {
-                              cli::InterruptCleanup::Hold hold;
+                              InterruptCleanup::Hold hold;
                               close(openat(folder, ".zobrix-temporary", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-                              cli::InterruptCleanup::arm(folder, ".zobrix-temporary");
+                              InterruptCleanup::arm(folder, ".zobrix-temporary");
                             }
                             char byte = 1;
                             if (write(ready[1], &byte, 1) != 1) _exit(5);

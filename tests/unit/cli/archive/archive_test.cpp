@@ -4,6 +4,7 @@
 // them; a directory member writes nothing and a link member is refused.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ struct PlainEntry {
   std::string name;
   std::string bytes;
   cli::MemberKind kind = cli::MemberKind::file;
+  std::vector<std::string> folders = {};
 };
 
 const char* kindName(cli::MemberKind kind) {
@@ -48,6 +50,7 @@ class PlainArchive final : public cli::Archive {
     member.slot = static_cast<std::uint32_t>(index + 1);
     member.kind = entries_[index].kind;
     member.name = entries_[index].name;
+    member.folders = entries_[index].folders;
     for (std::size_t i = 0; i < index; ++i) member.offset += entries_[i].bytes.size();
     member.extentBytes = member.storedBytes = entries_[index].bytes.size();
     member.originalBytes = member.storedBytes;
@@ -93,10 +96,10 @@ class PlainReader final : public cli::MemberReader {
 
 std::unique_ptr<cli::MemberReader> PlainArchive::reader() const { return std::make_unique<PlainReader>(*this); }
 
-PlainArchive plainArchive() {
-  const std::vector<PlainEntry> entries = {
-      {"FIRST.TXT", "first\n"}, {"DOCS", "", cli::MemberKind::directory}, {"LATEST", "", cli::MemberKind::link},
-      {"SECOND.TXT", "second\n"}};
+PlainArchive plainArchive(const std::vector<PlainEntry>& entries = {{"FIRST.TXT", "first\n"},
+                                                                   {"DOCS", "", cli::MemberKind::directory},
+                                                                   {"LATEST", "", cli::MemberKind::link},
+                                                                   {"SECOND.TXT", "second\n"}}) {
   cli::SpillBuffer bytes;
   for (const PlainEntry& entry : entries) {
     const Bytes data = toBytes(entry.bytes);
@@ -168,6 +171,63 @@ TEST(ReaderInterface, AFormatOfTheTestsOwnRunsThroughEveryMode) {
             "4 members: 2 written, 1 skipped, 1 failed\n");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"FIRST.TXT", "SECOND.TXT"}));
   EXPECT_EQ(bytesToString(dir.read("SECOND.TXT")), "second\n");
+}
+
+// A member that stands in folders is written in them below DIR, each made
+// as it is needed and opened without following a link; a folder name the
+// rule for names refuses, a file or a link where a folder must be, refuses
+// the member and writes nothing elsewhere.
+TEST(ReaderInterface, MembersInFoldersAreWrittenInThemAndNowhereElse) {
+  const PlainArchive archive = plainArchive({{"A.TXT", "a\n", cli::MemberKind::file, {"SUB"}},
+                                             {"B.TXT", "b\n", cli::MemberKind::file, {"SUB", "DEEP"}},
+                                             {"A.TXT", "again\n", cli::MemberKind::file, {"SUB"}},
+                                             {"A.TXT", "top\n"},
+                                             {"UP.TXT", "up\n", cli::MemberKind::file, {"SUB", ".."}},
+                                             {"OUT.TXT", "out\n", cli::MemberKind::file, {"LINKED"}},
+                                             {"C.TXT", "c\n", cli::MemberKind::file, {"PLAIN.TXT", "X"}}});
+  TempDir dir;
+  TempDir elsewhere;
+  std::filesystem::create_directory(dir.file("out"));
+  std::filesystem::create_directory_symlink(elsewhere.path(), dir.file("out/LINKED"));
+  dir.write("out/PLAIN.TXT", toBytes("plain\n"));
+  cli::ScriptOptions extract = optionsFor(cli::Mode::extract);
+  extract.directory = dir.file("out");
+  const Ran written = runMode(cli::extractMembers, extract, archive);
+  EXPECT_EQ(written.status, 1);
+  EXPECT_EQ(written.out,
+            "SUB/A.TXT              2  plain\n"
+            "SUB/DEEP/B.TXT         2  plain\n"
+            "SUB/A_1.TXT            6  plain  (SUB/A.TXT was written before)\n"
+            "A.TXT                  4  plain\n"
+            "7 members: 4 written, 0 skipped, 3 failed\n");
+  EXPECT_EQ(written.err,
+            "zobrix: PLAIN: A.TXT: SUB/A.TXT was written by an earlier member of this run; written as SUB/A_1.TXT\n"
+            "zobrix: PLAIN: UP.TXT: not extracted: its folder ..: its name is a directory's\n"
+            "zobrix: PLAIN: OUT.TXT: not extracted: LINKED is a symbolic link, which is never followed\n"
+            "zobrix: PLAIN: C.TXT: not extracted: PLAIN.TXT is not a folder\n");
+  EXPECT_EQ(bytesToString(dir.read("out/SUB/DEEP/B.TXT")), "b\n");
+  EXPECT_EQ(bytesToString(dir.read("out/SUB/A_1.TXT")), "again\n");
+  EXPECT_EQ(bytesToString(dir.read("out/PLAIN.TXT")), "plain\n");
+  EXPECT_TRUE(elsewhere.entries().empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("UP.TXT")));
+}
+
+// Many members of one name are numbered on from the last number given,
+// each once, and a number that a file in DIR already holds is passed over.
+TEST(ReaderInterface, MembersOfOneNameAreNumberedInTurn) {
+  std::vector<PlainEntry> entries(5, PlainEntry{"SAME.TXT", "x"});
+  const PlainArchive archive = plainArchive(entries);
+  TempDir dir;
+  dir.write("SAME_2.TXT", toBytes("there before"));
+  cli::ScriptOptions extract = optionsFor(cli::Mode::extract);
+  extract.directory = dir.path();
+  extract.quiet = true;
+  const Ran written = runMode(cli::extractMembers, extract, archive);
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(dir.entries(),
+            (std::vector<std::string>{"SAME.TXT", "SAME_1.TXT", "SAME_2.TXT", "SAME_3.TXT", "SAME_4.TXT",
+                                      "SAME_5.TXT"}));
+  EXPECT_EQ(bytesToString(dir.read("SAME_2.TXT")), "there before");
 }
 
 }  // namespace
