@@ -1,5 +1,6 @@
 #include "cli/archive/archive.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -34,6 +35,7 @@ std::string_view formatName(ArchiveFormat format) {
     case ArchiveFormat::lbr: return "lbr";
     case ArchiveFormat::standalone: return "standalone";
     case ArchiveFormat::arc: return "arc";
+    case ArchiveFormat::lzh: return "lzh";
   }
   return "lbr";
 }
@@ -44,11 +46,24 @@ std::string decodedName(const MemberView& view, bool asStored) {
 }
 
 std::vector<std::string> memberNames(const MemberView& view) {
+  const ArchiveMember& member = view.member;
   std::vector<std::string> names;
-  for (std::string name : {view.member.name, view.header.name, targetName(view.header.name, false).name}) {
-    if (!name.empty()) names.push_back(std::move(name));
+  for (std::string name : {member.name, targetName(member.name, false, member.nameHighBit).name, view.header.name,
+                           targetName(view.header.name, false).name}) {
+    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
   }
   return names;
+}
+
+std::string memberComment(const MemberView& view) {
+  return view.member.comment.empty() ? view.header.comment : view.member.comment;
+}
+
+TargetName writtenName(const MemberView& view, bool asStored, bool lowerCase) {
+  // The member's own name, or the one the file inside it stores (a CP/M name).
+  const bool own = asStored || view.header.method == codec::Method::stored;
+  return own ? targetName(view.member.name, lowerCase, view.member.nameHighBit)
+             : targetName(view.header.name, lowerCase);
 }
 
 CrcVerdict directoryVerdict(const Archive& archive) { return archive.directoryCrc(); }

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ascii.h"
+
 namespace zobrix::cli {
 
 namespace {
@@ -65,6 +67,13 @@ bool ByteSource::readExactly(std::uint8_t* bytes, std::size_t count, std::uint64
   const io::Transfer got = read(bytes, count, offset);
   if (got.error != 0) errno = got.error;
   return got.whole(count);
+}
+
+bool namesProgram(std::string_view name) {
+  constexpr std::size_t kExtension = 4;  // ".COM", ".EXE"
+  if (name.size() <= kExtension) return false;
+  const std::string extension = ascii::upper(name.substr(name.size() - kExtension));
+  return extension == ".COM" || extension == ".EXE";
 }
 
 bool openByteSource(const std::string& path, ByteSource& file, std::string& failure) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_handle.h"
@@ -24,6 +25,11 @@ struct ByteSource {
   std::optional<std::int64_t> modified;  // its modification time, seconds since 1970 (a named file's only)
   std::vector<std::uint8_t> memory;  // the first bytes, where they are held in memory
   FileHandle handle;                 // the bytes after those (all of them for a file)
+  // Whether the bytes may be a program with an archive behind it (a
+  // self-extracting .COM or .EXE), which a reader then searches: so for a
+  // file named on the command line; for a file a folder walk finds and
+  // for a member's bytes, only where namesProgram says so of its name.
+  bool mayBeProgram = true;
 
   // Up to `count` bytes at `offset`, fewer only at the end or on a failure.
   io::Transfer read(std::uint8_t* bytes, std::size_t count, std::uint64_t offset) const;
@@ -35,6 +41,10 @@ struct ByteSource {
   // the update modes, which still read their old library through it.
   int fd() const { return memory.empty() ? handle.get() : -1; }
 };
+
+// Whether a name ends in ".COM" or ".EXE", in any case: a CP/M or DOS
+// program, which a self-extracting archive is.
+bool namesProgram(std::string_view name);
 
 // The name -u and --delete know a source by.
 using ArchiveFile = ByteSource;

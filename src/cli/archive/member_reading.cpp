@@ -15,7 +15,10 @@ OpenedMember openMember(MemberReading& reading, const MemberView& view, Reading 
     member.opened.message = path + ": " + std::strerror(spill.error());
     return member;
   }
-  member.opened = openArchive(spill.intoSource(std::move(path)));
+  ByteSource bytes = spill.intoSource(std::move(path));
+  // A self-extracting archive is looked for only in a member named as a program.
+  bytes.mayBeProgram = namesProgram(decodedName(view, how == Reading::asStored));
+  member.opened = openArchive(std::move(bytes));
   return member;
 }
 

@@ -23,7 +23,6 @@
 #include "cli/modes/modes.h"
 #include "cli/report/member_report.h"
 #include "cli/report/text_columns.h"
-#include "lbr/entry_dates.h"
 #include "platform/interrupt_cleanup.h"
 
 namespace zobrix::cli {
@@ -79,12 +78,12 @@ class Extractor {
       refuse("not extracted: its stored name is longer than " + std::to_string(codec::kNameBytesKept) + " bytes");
       return;
     }
-    TargetName target = targetName(decodedName(view, options.asStored), options.lowerCase);
+    TargetName target = writtenName(view, options.asStored, options.lowerCase);
     if (target.name.empty()) {
       refuse("not extracted: " + std::string(target.refusal));
       return;
     }
-    if (!enterFolders(member.folders)) return;
+    if (!enterFolders(member)) return;
     // A name this run has written already is never replaced: the later
     // member gets a name of its own beside it.
     std::string name = target.name;
@@ -172,12 +171,12 @@ class Extractor {
   // the last: each step relative to the one before, never through a link,
   // each name taken as a file's name is. False, the member refused, where
   // one cannot be used.
-  bool enterFolders(const std::vector<std::string>& folders) {
-    if (folders.empty()) return true;
+  bool enterFolders(const ArchiveMember& member) {
+    if (member.folders.empty()) return true;
     std::string prefix;
     std::vector<std::string> names;
-    for (const std::string& stored : folders) {
-      TargetName folder = targetName(stored, run_.options.lowerCase);
+    for (const std::string& stored : member.folders) {
+      TargetName folder = targetName(stored, run_.options.lowerCase, member.nameHighBit);
       if (folder.name.empty()) {
         refuse("not extracted: its folder " + shownText(stored) + ": " + std::string(folder.refusal));
         return false;
@@ -250,15 +249,9 @@ class Extractor {
     return temporary;
   }
 
-  // The member's recorded date, read as local time; a standalone file's own time.
+  // The member's recorded date as the instant it stands for; a standalone file's own time.
   void setTimes(int fd, const ArchiveMember& member) {
-    std::optional<std::time_t> when;
-    const std::optional<EntryDate> date = shownDate(run_.options, member);
-    if (date) {
-      when = localTime(*date);
-    } else if (member.fileTime) {
-      when = static_cast<std::time_t>(*member.fileTime);
-    }
+    const std::optional<std::time_t> when = shownInstant(run_.options, member);
     if (!when) return;  // nothing recorded: the time of writing stands
     timespec times[2] = {{*when, 0}, {*when, 0}};
     futimens(fd, times);
