@@ -30,6 +30,7 @@
 #include "codec/pmarc_pm2_decoder.h"
 #include "support/bytes.h"
 #include "support/lzh_members.h"
+#include "support/lzh_writer.h"
 #include "support/pmarc_encoder.h"
 #include "support/process_runner.h"
 

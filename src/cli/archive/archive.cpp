@@ -7,6 +7,7 @@
 #include "cli/archive/arc_archive.h"
 #include "cli/archive/file_names.h"
 #include "cli/archive/lbr_archive.h"
+#include "cli/archive/lzh_archive.h"
 #include "cli/archive/standalone_archive.h"
 
 namespace zobrix::cli {
@@ -21,11 +22,15 @@ struct FormatReader {
 // The bid order, the one place it is kept: LBR first, whose entry 0 is the
 // strictest test; then a standalone packed file, whose marks at offset 0
 // an ARC archive's looser test (a header behind a lead) could take; then
-// ARC. An LZH reader goes before ARC: a level-0 LZH header can begin 1A 02.
+// an LZH header at offset 0, checked whole, since a level-0 one can begin
+// 1A 02, which ARC's test takes; then ARC; and last the search for an LZH
+// archive behind a program, which reads the most.
 constexpr std::array kReaders = {
     FormatReader{looksLikeLibrary, openLbrArchive},
     FormatReader{looksLikeStandalone, openStandaloneArchive},
+    FormatReader{looksLikeLzh, openLzhArchive},
     FormatReader{looksLikeArc, openArcArchive},
+    FormatReader{looksLikeSelfExtractingLzh, openSelfExtractingLzhArchive},
 };
 
 }  // namespace
