@@ -135,7 +135,8 @@ std::vector<WalkCase> walkCases() {
                    "zobrix: T.LZH: ODD.TXT: unsupported: method -lh9-, which this program does not decode\n"
                    "zobrix: T.LZH: LH2.TXT: unsupported: method -lh2-, which this program does not decode\n",
                    1, oneAndTwo,
-                   "zobrix: T.LZH: ODD.TXT: unsupported: method -lh9-, which this program does not decode" + kNotWritten +
+                   "zobrix: T.LZH: ODD.TXT: unsupported: method -lh9-, which this program does not decode" +
+                       kNotWritten +
                        "zobrix: T.LZH: LH2.TXT: unsupported: method -lh2-, which this program does not decode" +
                        kNotWritten});
 
@@ -149,7 +150,8 @@ std::vector<WalkCase> walkCases() {
   badCrc.headerCrcValue = 0x1234;
   const std::string crcText =
       "zobrix: T.LZH: bad header at offset 36: its header CRC does not agree; nothing after it is read\n";
-  cases.push_back({"a bad header CRC at level 2 stops the reading", withOne().member(badCrc).member(two()).end().build(),
+  cases.push_back({"a bad header CRC at level 2 stops the reading",
+                   withOne().member(badCrc).member(two()).end().build(),
                    {"ONE.TXT -lh0-"}, 1, oneTested, crcText, 1, justOne, crcText});
 
   LzhMemberSpec badSum = two(1);

@@ -313,7 +313,8 @@ void LzhArchive::describe(const MemberView& view, MemberDescription& description
   description.method = methodName(lzh);
   description.where = {std::to_string(lzh.level), hasOs ? std::string(codec::lzhOsName(lzh.os)) : "-", crc};
   description.methods = {inner.empty() ? "-" : inner};
-  description.placeFields = {{"records", nullptr}, {"pad", nullptr}, {"header_offset", members_[view.member.index].headerOffset}};
+  description.placeFields = {
+      {"records", nullptr}, {"pad", nullptr}, {"header_offset", members_[view.member.index].headerOffset}};
   description.methodFields = {
       {"inner_method", inner.empty() ? FieldValue(nullptr) : FieldValue(inner)},
       {"header_level", std::uint64_t{lzh.level}},

@@ -38,7 +38,9 @@ using cli::MemberKind;
 
 const Bytes kHello = toBytes("hello, world\r\n");
 
-Bytes plainArchive(int level) { return LzhWriter().member(lzhMember(level, "-lh0-", "HELLO.TXT", kHello)).end().build(); }
+Bytes plainArchive(int level) {
+  return LzhWriter().member(lzhMember(level, "-lh0-", "HELLO.TXT", kHello)).end().build();
+}
 
 // A level-0 header that begins 1A 02, as an ARC member's does: H = 0x1A
 // (a name of 4 bytes), the attribute byte chosen for a checksum of 2; an
@@ -247,7 +249,8 @@ TEST(LzhArchive, DescriptionGivesLevelOsCrcAndTheFileInside) {
   packed.os = 'C';
   LzhMemberSpec odd = lzhMember(2, "-lh9-", "ODD.TXT", toBytes("????"));
   TempDir dir;
-  cli::OpenedArchive opened = cli::openArchive(dir.write("T.LZH", LzhWriter().member(packed).member(odd).end().build()));
+  const Bytes lzh = LzhWriter().member(packed).member(odd).end().build();
+  cli::OpenedArchive opened = cli::openArchive(dir.write("T.LZH", lzh));
   ASSERT_EQ(opened.status, cli::OpenStatus::ok) << opened.message;
   const cli::Archive& archive = *opened.archive;
   cli::MemberReading reading(archive);
