@@ -27,7 +27,7 @@
 #include "lbr/entry_dates.h"
 #include "cli/archive/extent_reader.h"
 #include "cli/archive/file_names.h"
-#include "cli/library_install.h"
+#include "cli/library_writing/library_install.h"
 #include "cli/archive/member_reading.h"
 #include "cli/report/member_report.h"
 #include "cli/script_run.h"

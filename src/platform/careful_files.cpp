@@ -1,4 +1,4 @@
-#include "cli/careful_files.h"
+#include "platform/careful_files.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -10,7 +10,7 @@
 
 #include "platform/interrupt_cleanup.h"
 
-namespace zobrix::cli {
+namespace zobrix {
 
 namespace {
 
@@ -134,4 +134,4 @@ bool placeTemporary(int directoryFd, TemporaryFile& temporary, const std::string
   return true;
 }
 
-}  // namespace zobrix::cli
+}  // namespace zobrix

@@ -20,7 +20,7 @@
 
 #include "platform/file_handle.h"
 
-namespace zobrix::cli {
+namespace zobrix {
 
 struct TemporaryFile {
   FileHandle file;   // open for reading and writing; -1 when none could be made (errno says why)
@@ -56,4 +56,4 @@ void removeTemporary(int directoryFd, TemporaryFile& temporary);
 bool placeTemporary(int directoryFd, TemporaryFile& temporary, const std::string& target, bool replacing,
                     std::mt19937& random);
 
-}  // namespace zobrix::cli
+}  // namespace zobrix

@@ -1,4 +1,4 @@
-#include "cli/library_install.h"
+#include "cli/library_writing/library_install.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,7 +14,7 @@
 
 #include "cli/archive/archive.h"
 #include "cli/archive/byte_output.h"
-#include "cli/careful_files.h"
+#include "platform/careful_files.h"
 #include "cli/archive/extent_reader.h"
 #include "cli/archive/file_names.h"
 #include "platform/interrupt_cleanup.h"
