@@ -9,7 +9,7 @@
 // library needs: a file packed smaller is kept only packed, the read-back
 // judges every member by a digest, and the files stop being read as soon
 // as they pass what a library can hold.
-#include "cli/library_update.h"
+#include "cli/modes/update.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
