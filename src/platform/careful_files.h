@@ -30,8 +30,12 @@ struct TemporaryFile {
   bool unnamed() const { return name.empty(); }
 };
 
-// A new file in the folder, never one that was there, with `mode` less the umask.
+// A new file in the folder, never one that was there, with `mode` less the
+// umask: unnamed where the file system allows, else named.
 TemporaryFile createTemporary(int directoryFd, mode_t mode, std::mt19937& random);
+// The named file alone, ".zobrix-PID-RANDOM", armed for removal on a signal:
+// what createTemporary falls back to.
+TemporaryFile createNamedTemporary(int directoryFd, mode_t mode, std::mt19937& random);
 
 // A path that opens the file: /proc/self/fd/N for an unnamed one, which
 // reaches the file itself whatever is renamed in its folder meanwhile;
