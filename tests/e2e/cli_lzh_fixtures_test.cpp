@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -364,7 +365,8 @@ std::map<std::string, std::string> comparedFiles(const TempDir& dir, const std::
 }
 
 // Every file that lhasa and -x both write has the same bytes and time, in
-// UTC and west of it; each side writes no other but those listed.
+// UTC and west of it (where a member records no time, each file has the
+// time it was written); each side writes no other but those listed.
 TEST(CliLzhFixtures, ExtractAgreesWithLhasaOnEveryFixture) {
   if (!installed(kLhasaProgram)) GTEST_SKIP() << "lhasa is not installed";
   const auto archives = rowsByArchive();
@@ -373,6 +375,7 @@ TEST(CliLzhFixtures, ExtractAgreesWithLhasaOnEveryFixture) {
     for (const auto& [archive, rows] : archives) {
       SCOPED_TRACE(archive + " in " + zone);
       TempDir dir;
+      const std::int64_t before = std::time(nullptr);
       zobrix({"-x", "-q", "-d", "ours", rows[0].path}, dir, zone);
       std::filesystem::create_directory(dir.file("theirs"));
       runProgram(kLhasaProgram, {"xfq2w=" + dir.file("theirs"), rows[0].path}, {}, dir.path(), {{"TZ", zone}}, 60);
@@ -390,7 +393,13 @@ TEST(CliLzhFixtures, ExtractAgreesWithLhasaOnEveryFixture) {
       for (const auto& [path, own] : ours) {
         SCOPED_TRACE(path);
         EXPECT_TRUE(sameBytes(dir.read("theirs/" + theirs[path]), dir.read("ours/" + own)));
-        EXPECT_EQ(modificationTime(dir.file("ours/" + own)), modificationTime(dir.file("theirs/" + theirs[path])));
+        const std::int64_t mine = modificationTime(dir.file("ours/" + own));
+        const std::int64_t lhasas = modificationTime(dir.file("theirs/" + theirs[path]));
+        if (lhasas >= before) {
+          EXPECT_GE(mine, before) << "no time recorded: the time of writing";
+        } else {
+          EXPECT_EQ(mine, lhasas);
+        }
       }
     }
   }
