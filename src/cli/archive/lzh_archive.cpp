@@ -172,8 +172,8 @@ class LzhArchive final : public Archive {
 
  private:
   struct Kept {
-    std::uint64_t headerOffset;
-    LzhHeader header;
+    std::uint64_t headerOffset;  // where its header starts
+    LzhHeader header;            // read whole: the data follows it
   };
 
   void walk(std::uint64_t offset);
