@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "cli/archive/extent_reader.h"
 #include "cli/archive/file_names.h"
-#include "cli/archive/spill_buffer.h"
+#include "cli/archive/piece_pipe.h"
 // Until the method 8 and 9 decoder it brings in is clean under
 // -Wconversion, which is being done apart.
 #pragma GCC diagnostic push
@@ -114,7 +113,6 @@ class ArcReader final : public MemberReader {
     bool cutShort = false;               // the archive ends inside the member's data
     std::uint64_t missingBytes = 0;
     int readError = 0;
-    int spillError = 0;  // the decoded bytes could not be kept for the inner decode
   };
 
   std::vector<std::uint8_t> prefix(const ArchiveMember& member, std::uint64_t window);
@@ -277,8 +275,12 @@ codec::MemberHeader ArcReader::innerHeader(const ArchiveMember& member) {
 }
 
 // The archive's packing undone, then (when the result is a compressed
-// file and decoding is asked for) that file decoded in turn: from a
-// SpillBuffer, since the second decoder reads what the first one writes.
+// file and decoding is asked for) that file decoded in turn, as the first
+// decoder gives it: the archive's packing on a thread of its own into a
+// PiecePipe, which the second decoder reads on this one. So a member costs
+// a few pieces of memory and no disk, whatever it decodes to; the first
+// decoder runs on to the member's end when the second stops early, since
+// the CRC is of all its bytes.
 ArcReader::Findings ArcReader::read(const MemberView& view, Reading reading, PieceWriter* writer) {
   const ArchiveMember& member = view.member;
   const codec::ArcHeader& arc = archive_.header(member.index);
@@ -290,23 +292,24 @@ ArcReader::Findings ArcReader::read(const MemberView& view, Reading reading, Pie
   ExtentReader source(archive_.file(), member.offset, member.extentBytes, ExtentCrc::none);
   DiscardWriter nowhere;
   OutputSink out(writer != nullptr ? *writer : nowhere);
+  codec::ArcDecoders& decoders = arcDecoders();
   const bool inner = reading == Reading::decoded && view.header.method != codec::Method::stored;
   if (inner) {
-    SpillBuffer spill;
-    codec::Crc16ArcSink<SpillBuffer> summed{spill};
-    found.outer = codec::decodeArcData(arc.method, source, summed, arc.originalSize, arcDecoders());
-    found.crc = summed.crc;
-    found.outerBytes = summed.count;
-    found.spillError = spill.error();
-    if (spill.whole()) {
-      SpillBuffer::Reader back(spill);
-      codec::MemberHeader header = codec::readMemberHeader(back);
-      found.inner = header.complete ? codec::decodeBody(decoders_, bodyFormat(header), back, out)
-                                    : codec::Ending::endsEarly;
-    }
+    PiecePipe pipe;
+    pipe.start([&](PiecePipe::Writer& piped) {
+      codec::Crc16ArcSink<PiecePipe::Writer> summed{piped};
+      found.outer = codec::decodeArcData(arc.method, source, summed, arc.originalSize, decoders);
+      found.crc = summed.crc;
+      found.outerBytes = summed.count;
+    });
+    PiecePipe::Reader& back = pipe.reader();
+    codec::MemberHeader header = codec::readMemberHeader(back);
+    found.inner = header.complete ? codec::decodeBody(decoders_, bodyFormat(header), back, out)
+                                  : codec::Ending::endsEarly;
+    pipe.finish();
   } else {
     codec::Crc16ArcSink<OutputSink> summed{out};
-    found.outer = codec::decodeArcData(arc.method, source, summed, arc.originalSize, arcDecoders());
+    found.outer = codec::decodeArcData(arc.method, source, summed, arc.originalSize, decoders);
     found.crc = summed.crc;
     found.outerBytes = summed.count;
   }
@@ -359,10 +362,6 @@ MemberCheck ArcReader::judge(const MemberView& view, const Findings& found) cons
                          ? "method 8 with other than 12 bits a code, which this program does not decode"
                          : "method " + std::to_string(arc.methodByte) + ", which this program does not decode");
   }
-  if (found.spillError != 0)
-    return verdict(MemberResult::endsEarly, codec::Ending::endsEarly,
-                   std::string("its decoded bytes cannot be kept for the file inside: ") +
-                       std::strerror(found.spillError));
   if (check.crc == CrcVerdict::bad)
     return verdict(MemberResult::crcBad, codec::Ending::ok, "its CRC does not agree with its decoded bytes");
   const codec::Ending inner = found.inner.value_or(codec::Ending::ok);
