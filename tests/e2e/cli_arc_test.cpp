@@ -274,7 +274,7 @@ std::vector<WalkCase> walkCases() {
 
   cases.push_back({"data past the end of the file: the member ends early, nothing after it",
                    withOne().header(fieldsOf(2, "TWO.TXT", 500, 500), kTwo).build(),
-                   {"ONE.TXT stored", "TWO.TXT stored"}, 0,
+                   {"ONE.TXT stored", "TWO.TXT stored"}, 1,
                    "ONE.TXT      ok\nTWO.TXT      ends-early\n2 members tested: 1 good, 1 failed; an ARC archive\n",
                    "zobrix: T.ARC: TWO.TXT: ends-early: the archive ends 495 bytes inside this member\n", 1,
                    {{"ONE.TXT", kOne}},

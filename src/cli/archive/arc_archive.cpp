@@ -330,6 +330,7 @@ MemberCheck ArcReader::judge(const MemberView& view, const Findings& found) cons
   const codec::ArcHeader& arc = archive_.header(view.member.index);
   MemberCheck check;
   check.crcOf = CrcOf::decodedBytes;
+  check.cutShort = found.cutShort;
   check.decodedBytes = found.decodedBytes;
   // A method this program does not decode gives no bytes to sum: its CRC is not judged.
   if (decodable(arc)) check.crc = found.crc == arc.crc ? CrcVerdict::ok : CrcVerdict::bad;

@@ -48,6 +48,7 @@ struct MemberCheck {
   std::uint64_t decodedBytes = 0;           // what the reading gave (a CRC-only reading: the stored bytes)
   std::string warning;                      // something odd that does not make the member bad
   bool misplaced = false;  // its bytes lie where none can be read (records inside the directory)
+  bool cutShort = false;   // the archive's bytes end inside it, or a read of them failed
 };
 
 // "ok", "ok-checksum-variant", "checksum-bad", "ends-early", "corrupt".
