@@ -308,13 +308,37 @@ std::vector<WalkCase> walkCases() {
                    "ONE.TXT      ok\n(member 2)   ok\n2 members tested: 2 good, 0 failed; an ARC archive\n", "", 0,
                    {{"ONE.TXT", kOne}}, "zobrix: T.ARC: (member 2): not extracted: its name is empty\n", 1});
 
+  // Bytes that agree with the CRC but not with the header's size are a
+  // fault of the member all the same.
   ArcHeaderFields wrongSize = fieldsOf(2, "SIZE.TXT", 5, 100);
   wrongSize.crc = arcCrc(kTwo);
-  const std::string sizeWarning = "zobrix: T.ARC: SIZE.TXT: its header gives 100 bytes, its data holds 5\n";
-  cases.push_back({"stored data of another length than its original size warns, no more",
+  const std::string sizeBad = "zobrix: T.ARC: SIZE.TXT: size-bad: its header gives 100 bytes, its data holds 5";
+  cases.push_back({"stored data of another length than its original size",
                    withOne().header(wrongSize, kTwo).end().build(), {"ONE.TXT stored", "SIZE.TXT stored"}, 0,
-                   "ONE.TXT      ok\nSIZE.TXT     ok\n2 members tested: 2 good, 0 failed; an ARC archive\n", sizeWarning,
-                   0, {{"ONE.TXT", kOne}, {"SIZE.TXT", kTwo}}, sizeWarning});
+                   "ONE.TXT      ok\nSIZE.TXT     size-bad\n2 members tested: 1 good, 1 failed; an ARC archive\n",
+                   sizeBad + "\n", 1, {{"ONE.TXT", kOne}}, sizeBad + kNotWritten});
+
+  const Bytes abc = toBytes("abc");
+  Bytes squeezedBody = squeeze(abc, "SHORT.TXT");
+  squeezedBody.erase(squeezedBody.begin(), squeezedBody.begin() + 4 + 10);  // marks, checksum, name and NUL
+  ArcHeaderFields earlyEnd = fieldsOf(4, "SHORT.TXT", static_cast<std::uint32_t>(squeezedBody.size()), 6);
+  earlyEnd.crc = arcCrc(abc);
+  const std::string early = "zobrix: T.ARC: SHORT.TXT: size-bad: its header gives 6 bytes, its data holds 3";
+  cases.push_back({"squeezed data whose end code comes before the original size",
+                   withOne().header(earlyEnd, squeezedBody).end().build(), {"ONE.TXT stored", "SHORT.TXT squeezed"}, 0,
+                   "ONE.TXT      ok\nSHORT.TXT    size-bad\n2 members tested: 1 good, 1 failed; an ARC archive\n",
+                   early + "\n", 1, {{"ONE.TXT", kOne}}, early + kNotWritten});
+
+  const Bytes crunchedAbra = arcDynamicCrunch(abra, 8);
+  const std::string none = "zobrix: T.ARC: NONE.TXT: size-bad: its header gives 0 bytes, yet it holds " +
+                           std::to_string(crunchedAbra.size()) + " bytes of data";
+  cases.push_back({"data behind a header that gives no bytes and the CRC of none",
+                   withOne().header(fieldsOf(8, "NONE.TXT", static_cast<std::uint32_t>(crunchedAbra.size()), 0), crunchedAbra)
+                       .end()
+                       .build(),
+                   {"ONE.TXT stored", "NONE.TXT crunched-8"}, 0,
+                   "ONE.TXT      ok\nNONE.TXT     size-bad\n2 members tested: 1 good, 1 failed; an ARC archive\n",
+                   none + "\n", 1, {{"ONE.TXT", kOne}}, none + kNotWritten});
 
   cases.push_back({"empty bodies are empty files for every method",
                    ArcWriter()

@@ -334,10 +334,6 @@ MemberCheck ArcReader::judge(const MemberView& view, const Findings& found) cons
   check.decodedBytes = found.decodedBytes;
   // A method this program does not decode gives no bytes to sum: its CRC is not judged.
   if (decodable(arc)) check.crc = found.crc == arc.crc ? CrcVerdict::ok : CrcVerdict::bad;
-  const bool stored = codec::isArcStored(arc.method);
-  if (stored && !found.cutShort && found.outer == codec::ArcDecodeResult::ok && found.outerBytes != arc.originalSize)
-    check.warning = "its header gives " + std::to_string(arc.originalSize) + " bytes, its data holds " +
-                    std::to_string(found.outerBytes);
   auto verdict = [&](MemberResult result, codec::Ending data, std::string detail) {
     check.result = result;
     check.data = data;
@@ -365,6 +361,16 @@ MemberCheck ArcReader::judge(const MemberView& view, const Findings& found) cons
   }
   if (check.crc == CrcVerdict::bad)
     return verdict(MemberResult::crcBad, codec::Ending::ok, "its CRC does not agree with its decoded bytes");
+  // The bytes agree with the CRC, but not with the header: a stored member
+  // of another length, a squeezed one whose end code comes early, or data
+  // behind a header that gives no bytes (and so the CRC of none).
+  if (found.outerBytes != arc.originalSize)
+    return verdict(MemberResult::sizeBad, codec::Ending::ok,
+                   "its header gives " + std::to_string(arc.originalSize) + " bytes, its data holds " +
+                       std::to_string(found.outerBytes));
+  if (arc.originalSize == 0 && arc.compressedSize > 0)
+    return verdict(MemberResult::sizeBad, codec::Ending::ok,
+                   "its header gives 0 bytes, yet it holds " + std::to_string(arc.compressedSize) + " bytes of data");
   const codec::Ending inner = found.inner.value_or(codec::Ending::ok);
   std::string detail = endingDetail(inner);
   if (!detail.empty()) detail = "the file inside: " + detail;

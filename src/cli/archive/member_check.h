@@ -19,10 +19,11 @@ enum class MemberResult : std::uint8_t {
   endsEarly,  // the data, or the library, ends before the member does
   corrupt,
   unsupported,  // packed in a way this program does not decode (ARC methods 10 and 11)
+  sizeBad,      // its bytes are whole, but not as many as its header says (an ARC member's)
 };
 
 // "ok", "ok-checksum-variant", "crc-bad", "checksum-bad", "ends-early",
-// "corrupt", "unsupported".
+// "corrupt", "unsupported", "size-bad".
 std::string_view resultName(MemberResult result);
 constexpr bool isGood(MemberResult result) {
   return result == MemberResult::ok || result == MemberResult::okChecksumVariant;
