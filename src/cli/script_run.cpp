@@ -31,10 +31,20 @@ bool namesAFile(const std::string& path) {
 }  // namespace
 
 ScriptRun::ScriptRun(const ScriptOptions& options, const Archive& archive, std::ostream& out, std::ostream& err)
+    : own_(std::in_place, out, err, options.quiet),
+      options(options),
+      archive(archive),
+      messages(*own_),
+      out(out),
+      reading(archive),
+      shownLibrary_(shownText(archive.file().path)),
+      used_(options.members.size()) {}
+
+ScriptRun::ScriptRun(const ScriptOptions& options, const Archive& archive, Messages& messages)
     : options(options),
       archive(archive),
-      messages(out, err, options.quiet),
-      out(out),
+      messages(messages),
+      out(messages.out),
       reading(archive),
       shownLibrary_(shownText(archive.file().path)),
       used_(options.members.size()) {}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,20 @@ constexpr int kExitFailed = 1;  // a member failed or was skipped, a pattern mat
 // kExitUsage (platform/exit_status.h), 2: also the library cannot be opened or is not a library.
 
 class ScriptRun {
+  std::optional<Messages> own_;  // the run's own messages, unless it was given another's
+
  public:
   ScriptRun(const ScriptOptions& options, const Archive& archive, std::ostream& out, std::ostream& err);
+  // A run whose messages are those of another part of the same work, so
+  // that one owner tells them all and knows whether any failed (--delete,
+  // which selects members as every mode does).
+  ScriptRun(const ScriptOptions& options, const Archive& archive, Messages& messages);
+  ScriptRun(const ScriptRun&) = delete;
+  ScriptRun& operator=(const ScriptRun&) = delete;
 
   const ScriptOptions& options;
   const Archive& archive;
-  Messages messages;
+  Messages& messages;
   std::ostream& out;  // standard output
   MemberReading reading;
 

@@ -43,7 +43,6 @@
 #include "cli/archive/byte_source.h"
 #include "cli/archive/member_check.h"
 #include "codec/member_header.h"
-#include "lbr/directory_entry.h"
 #include "lbr/entry_dates.h"
 
 namespace zobrix::cli {
@@ -80,10 +79,6 @@ struct ArchiveMember {
   // (an LZH member's stored path): each is made there as it is needed, by
   // the same rule as a file's name. Empty for most.
   std::vector<std::string> folders;
-  // An LBR member's entry as it stands, for -u and --delete, which still
-  // copy it from here; nothing else reads it, and it goes once they read
-  // through the LBR reader.
-  DirectoryEntry entry;
 };
 
 // A member with the header its bytes begin with (read once, for names and
