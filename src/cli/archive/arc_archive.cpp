@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "cli/archive/extent_reader.h"
 #include "cli/archive/file_names.h"
-#include "cli/archive/spill_buffer.h"
+#include "cli/archive/piece_pipe.h"
 // Until the method 8 and 9 decoder it brings in is clean under
 // -Wconversion, which is being done apart.
 #pragma GCC diagnostic push
@@ -114,7 +113,6 @@ class ArcReader final : public MemberReader {
     bool cutShort = false;               // the archive ends inside the member's data
     std::uint64_t missingBytes = 0;
     int readError = 0;
-    int spillError = 0;  // the decoded bytes could not be kept for the inner decode
   };
 
   std::vector<std::uint8_t> prefix(const ArchiveMember& member, std::uint64_t window);
@@ -277,8 +275,12 @@ codec::MemberHeader ArcReader::innerHeader(const ArchiveMember& member) {
 }
 
 // The archive's packing undone, then (when the result is a compressed
-// file and decoding is asked for) that file decoded in turn: from a
-// SpillBuffer, since the second decoder reads what the first one writes.
+// file and decoding is asked for) that file decoded in turn, as the first
+// decoder gives it: the archive's packing on a thread of its own into a
+// PiecePipe, which the second decoder reads on this one. So a member costs
+// a few pieces of memory and no disk, whatever it decodes to; the first
+// decoder runs on to the member's end when the second stops early, since
+// the CRC is of all its bytes.
 ArcReader::Findings ArcReader::read(const MemberView& view, Reading reading, PieceWriter* writer) {
   const ArchiveMember& member = view.member;
   const codec::ArcHeader& arc = archive_.header(member.index);
@@ -290,23 +292,24 @@ ArcReader::Findings ArcReader::read(const MemberView& view, Reading reading, Pie
   ExtentReader source(archive_.file(), member.offset, member.extentBytes, ExtentCrc::none);
   DiscardWriter nowhere;
   OutputSink out(writer != nullptr ? *writer : nowhere);
+  codec::ArcDecoders& decoders = arcDecoders();
   const bool inner = reading == Reading::decoded && view.header.method != codec::Method::stored;
   if (inner) {
-    SpillBuffer spill;
-    codec::Crc16ArcSink<SpillBuffer> summed{spill};
-    found.outer = codec::decodeArcData(arc.method, source, summed, arc.originalSize, arcDecoders());
-    found.crc = summed.crc;
-    found.outerBytes = summed.count;
-    found.spillError = spill.error();
-    if (spill.whole()) {
-      SpillBuffer::Reader back(spill);
-      codec::MemberHeader header = codec::readMemberHeader(back);
-      found.inner = header.complete ? codec::decodeBody(decoders_, bodyFormat(header), back, out)
-                                    : codec::Ending::endsEarly;
-    }
+    PiecePipe pipe;
+    pipe.start([&](PiecePipe::Writer& piped) {
+      codec::Crc16ArcSink<PiecePipe::Writer> summed{piped};
+      found.outer = codec::decodeArcData(arc.method, source, summed, arc.originalSize, decoders);
+      found.crc = summed.crc;
+      found.outerBytes = summed.count;
+    });
+    PiecePipe::Reader& back = pipe.reader();
+    codec::MemberHeader header = codec::readMemberHeader(back);
+    found.inner = header.complete ? codec::decodeBody(decoders_, bodyFormat(header), back, out)
+                                  : codec::Ending::endsEarly;
+    pipe.finish();
   } else {
     codec::Crc16ArcSink<OutputSink> summed{out};
-    found.outer = codec::decodeArcData(arc.method, source, summed, arc.originalSize, arcDecoders());
+    found.outer = codec::decodeArcData(arc.method, source, summed, arc.originalSize, decoders);
     found.crc = summed.crc;
     found.outerBytes = summed.count;
   }
@@ -327,13 +330,10 @@ MemberCheck ArcReader::judge(const MemberView& view, const Findings& found) cons
   const codec::ArcHeader& arc = archive_.header(view.member.index);
   MemberCheck check;
   check.crcOf = CrcOf::decodedBytes;
+  check.cutShort = found.cutShort;
   check.decodedBytes = found.decodedBytes;
   // A method this program does not decode gives no bytes to sum: its CRC is not judged.
   if (decodable(arc)) check.crc = found.crc == arc.crc ? CrcVerdict::ok : CrcVerdict::bad;
-  const bool stored = codec::isArcStored(arc.method);
-  if (stored && !found.cutShort && found.outer == codec::ArcDecodeResult::ok && found.outerBytes != arc.originalSize)
-    check.warning = "its header gives " + std::to_string(arc.originalSize) + " bytes, its data holds " +
-                    std::to_string(found.outerBytes);
   auto verdict = [&](MemberResult result, codec::Ending data, std::string detail) {
     check.result = result;
     check.data = data;
@@ -359,12 +359,18 @@ MemberCheck ArcReader::judge(const MemberView& view, const Findings& found) cons
                          ? "method 8 with other than 12 bits a code, which this program does not decode"
                          : "method " + std::to_string(arc.methodByte) + ", which this program does not decode");
   }
-  if (found.spillError != 0)
-    return verdict(MemberResult::endsEarly, codec::Ending::endsEarly,
-                   std::string("its decoded bytes cannot be kept for the file inside: ") +
-                       std::strerror(found.spillError));
   if (check.crc == CrcVerdict::bad)
     return verdict(MemberResult::crcBad, codec::Ending::ok, "its CRC does not agree with its decoded bytes");
+  // The bytes agree with the CRC, but not with the header: a stored member
+  // of another length, a squeezed one whose end code comes early, or data
+  // behind a header that gives no bytes (and so the CRC of none).
+  if (found.outerBytes != arc.originalSize)
+    return verdict(MemberResult::sizeBad, codec::Ending::ok,
+                   "its header gives " + std::to_string(arc.originalSize) + " bytes, its data holds " +
+                       std::to_string(found.outerBytes));
+  if (arc.originalSize == 0 && arc.compressedSize > 0)
+    return verdict(MemberResult::sizeBad, codec::Ending::ok,
+                   "its header gives 0 bytes, yet it holds " + std::to_string(arc.compressedSize) + " bytes of data");
   const codec::Ending inner = found.inner.value_or(codec::Ending::ok);
   std::string detail = endingDetail(inner);
   if (!detail.empty()) detail = "the file inside: " + detail;

@@ -1,5 +1,6 @@
 // The bytes an archive is read from, wherever they are held: a file
-// (standard input is first read whole into a file of its own), or the
+// (standard input, or a pipe named by its path, is first read whole into a
+// file of its own), or the
 // decoded bytes of a member (as a SpillBuffer keeps them: the first ones in
 // memory, the rest in a file that has no name). Readers read it by
 // position, as they please, and never learn which it is.
@@ -32,9 +33,11 @@ struct ByteSource {
   bool readExactly(std::uint8_t* bytes, std::size_t count, std::uint64_t offset) const;
 };
 
-// The file at `path`, or standard input for "-" (read whole first); false,
-// with `failure` (a message after the program's name), when it cannot be
-// opened or read, or is not a regular file.
+// The file at `path`, or standard input for "-"; a path that names a pipe,
+// a socket or a terminal (/dev/stdin, <(...)) is read whole first as "-"
+// is, up to the same limit. False, with `failure` (a message after the
+// program's name), when it cannot be opened or read, or is another kind of
+// file that is not regular (a folder, a device).
 bool openByteSource(const std::string& path, ByteSource& source, std::string& failure);
 
 }  // namespace zobrix::cli

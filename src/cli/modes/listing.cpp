@@ -24,6 +24,7 @@ constexpr std::size_t kBytesWidth = 9;
 constexpr std::size_t kRatioWidth = 5;
 constexpr std::size_t kMethodWidth = 10;
 constexpr std::size_t kDecodedNameWidth = 14;
+constexpr std::size_t kDateWidth = 19;  // "1988-05-18 15:07:26"; a member without a date shows "-"
 
 // One row of the table: the header row, or a member's line; the cells of
 // the reader's own columns come apart, in its layout's order.
@@ -52,8 +53,13 @@ std::string rowText(const Row& row, const std::vector<std::string>& where, const
   if (verbose) line += " " + rightAligned(row.decoded, kBytesWidth) + " " + rightAligned(row.ratio, kRatioWidth);
   line += "  " + padded(row.method, kMethodWidth);
   for (std::size_t i = 0; i < layout.methods.size(); ++i) line += "  " + padded(methods[i], layout.methods[i].width);
-  line += "  " + padded(row.decodedName, kDecodedNameWidth) + " " + row.date;
-  if (verbose && !row.comment.empty()) line += "  " + row.comment;
+  line += "  " + padded(row.decodedName, kDecodedNameWidth) + " ";
+  // The comment stands in its column whether the member has a date or not.
+  if (verbose && !row.comment.empty()) {
+    line += padded(row.date, kDateWidth) + "  " + row.comment;
+  } else {
+    line += row.date;
+  }
   return line;
 }
 
@@ -63,8 +69,8 @@ std::string headerRow(const TableLayout& layout, bool verbose) {
   std::vector<std::string> methods;
   for (const Column& column : layout.where) where.emplace_back(column.heading);
   for (const Column& column : layout.methods) methods.emplace_back(column.heading);
-  // The comment's heading stands after the 19 columns of a date.
-  if (verbose) row.date += std::string(15, ' ') + "  Comment";
+  // The comment's heading stands after the columns of a date.
+  if (verbose) row.comment = "Comment";
   return rowText(row, where, methods, layout, verbose);
 }
 
@@ -85,13 +91,19 @@ std::string listLine(const ScriptRun& run, const TableLayout& layout, const Memb
   return rowText(row, description.where, description.methods, layout, run.options.verbose);
 }
 
-// What reading a member found worth a message: bytes where none can be
-// read, an archive that ends inside the member, and under -v any fault of
-// its data.
+// What reading a member found worth a message: an archive that ends inside
+// the member (a fault: the listing is not of the whole file), bytes where
+// none can be read, data that ends early, and under -v any fault of its
+// data. CRCs and the rest are -t's to judge.
 void reportFindings(ScriptRun& run, const MemberView& view, const MemberCheck& check) {
+  const std::string name = shownName(view.member.name, view.member.slot);
+  if (check.cutShort) {
+    run.fail(name, check.detail);
+    return;
+  }
   bool worth = check.misplaced || check.data == codec::Ending::endsEarly ||
                (run.options.verbose && !isGood(check.result));
-  if (worth) run.note(shownName(view.member.name, view.member.slot), check.detail);
+  if (worth) run.note(name, check.detail);
 }
 
 }  // namespace
