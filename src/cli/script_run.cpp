@@ -116,6 +116,7 @@ const std::string& ScriptRun::topPath() const { return shared_->top->file().path
 const Archive& ScriptRun::topArchive() const { return *shared_->top; }
 const RunCounts& ScriptRun::counts() const { return shared_->counts; }
 void ScriptRun::setSkippedLines(std::ostream* lines) { shared_->skippedLines = lines; }
+const std::vector<bool>& ScriptRun::patternsUsed() const { return shared_->used; }
 void ScriptRun::countMember() { ++shared_->counts.members; }
 
 std::string ScriptRun::memberName(const MemberView& view) const {

@@ -182,7 +182,7 @@ class ScriptRun {
       }
       if (chosen) each(view, bytes);
     }
-    if (depth_ == 0) reportUnmatched();
+    if (depth_ == 0 && reportsUnmatched) reportUnmatched();
     if (depth_ == 0 || selectsAll_ || anySelected_) reportProblems();
   }
 
@@ -191,6 +191,12 @@ class ScriptRun {
 
   // --json-lines: where a "skipped" line goes (the mode's stream), or none.
   void setSkippedLines(std::ostream* lines);
+
+  // Whether the run reports, at its end, each pattern that matched
+  // nothing (a folder walk reports them once, after every archive).
+  bool reportsUnmatched = true;
+  // Which patterns have matched a member, at any depth.
+  const std::vector<bool>& patternsUsed() const;
 
  private:
   friend class MemberBytes;

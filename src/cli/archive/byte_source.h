@@ -5,6 +5,8 @@
 // position, as they please, and never learn which it is.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -43,5 +45,8 @@ using ArchiveFile = ByteSource;
 // with `failure` (a message after the program's name), when it cannot be
 // opened or read, or is not a regular file.
 bool openByteSource(const std::string& path, ByteSource& source, std::string& failure);
+
+// A regular file opened already (by a folder walk), named `path`.
+ByteSource openedByteSource(std::string path, FileHandle handle, const struct stat& status);
 
 }  // namespace zobrix::cli
