@@ -232,6 +232,8 @@ std::unique_ptr<Archive> ScriptRun::openNested(const MemberView& view, MemberByt
   HeldMember& held = *bytes.held_;
   const bool told = chosen || selectsAll_;
   if (view.member.kind != MemberKind::file) return nullptr;
+  // Under -n a packed file's member is its own bytes again, no archive within it.
+  if (options.asStored && isPackedFile(archive)) return nullptr;
   switch (held.held()) {
     case HeldMember::Held::all: break;
     case HeldMember::Held::noArchive: return nullptr;
@@ -263,15 +265,11 @@ std::unique_ptr<Archive> ScriptRun::openNested(const MemberView& view, MemberByt
     if (told) passOver(view, "not opened: " + shownText(opened.message), true);
     return nullptr;
   }
-  // Under -n, an archive whose one member is all of its bytes (a packed
-  // file's stored bytes) holds nothing but itself.
-  const Archive& inner = *opened.archive;
-  if (options.asStored && inner.memberCount() == 1) {
-    const ArchiveMember only = inner.member(0);
-    if (only.offset == 0 && only.storedBytes == inner.file().size) {
-      held.keep(std::move(opened.archive));
-      return nullptr;
-    }
+  // Under -n a packed file is no archive to open: its member would be its
+  // own bytes again.
+  if (options.asStored && isPackedFile(*opened.archive)) {
+    held.keep(std::move(opened.archive));
+    return nullptr;
   }
   return std::move(opened.archive);
 }

@@ -57,6 +57,12 @@ std::vector<std::string> memberNames(const MemberView& view) {
 
 CrcVerdict directoryVerdict(const Archive& archive) { return archive.directoryCrc(); }
 
+bool isPackedFile(const Archive& archive) {
+  if (archive.memberCount() != 1) return false;
+  const ArchiveMember only = archive.member(0);
+  return only.offset == 0 && only.storedBytes == archive.file().size;
+}
+
 std::string_view dateSourceName(DateSource source) {
   switch (source) {
     case DateSource::none: return "";

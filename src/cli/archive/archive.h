@@ -222,6 +222,11 @@ class Archive {
 };
 
 CrcVerdict directoryVerdict(const Archive& archive);
+// Whether the archive is a packed file alone: one member, all of its
+// bytes (a squeezed, crunched or CrLZH file). -x -r unpacks such a file
+// found in a folder in place, where a library or archive gets a folder of
+// its own; under -n one is no archive to open, being only its own bytes.
+bool isPackedFile(const Archive& archive);
 // Where this member's dates come from: what its archive records, else the
 // time of the file it stands for, else none.
 DateSource dateSourceOf(const Archive& archive, const ArchiveMember& member);

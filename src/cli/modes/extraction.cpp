@@ -390,10 +390,5 @@ void Extraction::extract(ScriptRun& run) {
 
 void extractMembers(ScriptRun& run) { Extraction(run.options).extract(run); }
 
-bool isPackedFile(const Archive& archive) {
-  if (archive.memberCount() != 1) return false;
-  const ArchiveMember only = archive.member(0);
-  return only.offset == 0 && only.storedBytes == archive.file().size;
-}
 
 }  // namespace zobrix::cli

@@ -17,11 +17,7 @@ void extractMembers(ScriptRun& run);  // -x
 
 class Extractor;
 
-// Whether the archive is a packed file alone: one member, all of its
-// bytes (a squeezed, crunched or CrLZH file). -x -r unpacks such a file
-// found in a folder in place, where a library or archive gets a folder of
-// its own; under -n one is no archive to open, being only its own bytes.
-bool isPackedFile(const Archive& archive);
+
 
 // -x into one DIR over several archives (under -r: every archive of the
 // command), one after another: names given in one, and the folders made,
