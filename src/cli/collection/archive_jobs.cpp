@@ -105,6 +105,7 @@ struct Reader {
     const std::string shown = shownText(entry.path);
     if (file.reason != WalkReason::none) {
       messages.fail({shown}, reasonText(file.reason, file.error));
+      if (options.jsonLines) writeJsonLine(streams.out, skippedLine(entry.path, {}, reasonText(file.reason, file.error)));
       result.status = kExitFailed;
       result.faults = 1;
       return result;
@@ -120,6 +121,7 @@ struct Reader {
         return result;
       case OpenStatus::cannotOpen:
         messages.fail({}, shownText(opened.message));
+        if (options.jsonLines) writeJsonLine(streams.out, skippedLine(entry.path, {}, opened.message));
         result.status = kExitFailed;
         result.faults = 1;
         return result;
@@ -141,6 +143,7 @@ struct Reader {
     Messages messages(streams.out, streams.err, options.quiet);
     JobResult result;
     const std::string reason = reasonText(entry);
+    if (options.jsonLines) writeJsonLine(streams.out, skippedLine(entry.path, {}, reason));
     if (entry.kind == WalkEntryKind::unreadable) {
       messages.fail({shownText(entry.path)}, reason);
       result.status = kExitFailed;
@@ -148,7 +151,6 @@ struct Reader {
       return result;
     }
     messages.note({shownText(entry.path)}, "skipped: " + reason);
-    if (options.jsonLines) writeJsonLine(streams.out, skippedLine(entry.path, {}, reason));
     result.passedOver = 1;
     return result;
   }
