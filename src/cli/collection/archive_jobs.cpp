@@ -171,6 +171,21 @@ Job jobOf(const ScriptOptions& options, Totals& totals, Read read) {
   };
 }
 
+// Archives differ in size by a thousand times and more, and a job that
+// is done waits for every earlier one: a window of many jobs keeps the
+// workers busy behind one that is long. Each holds less output, so that
+// all of them hold what the default window's would (2 MiB for each
+// worker): a job past it waits for its turn, then streams.
+constexpr std::size_t kJobsPerWorker = 8;
+constexpr std::size_t kHeldPerWorker = 2u << 20;
+
+JobLimits jobLimits(unsigned workers) {
+  JobLimits limits;
+  limits.window = kJobsPerWorker * workers;
+  limits.outputBytes = kHeldPerWorker / kJobsPerWorker;
+  return limits;
+}
+
 bool isFolder(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -192,7 +207,8 @@ int readArchives(const ScriptOptions& options, ModeRun mode, std::ostream& out, 
   Totals totals;
   int status = kExitGood;
   {
-    OrderedJobs jobs(jobsOf(options), out, err);
+    const unsigned workers = jobsOf(options);
+    OrderedJobs jobs(workers, out, err, jobLimits(workers));
     if (!walking) {
       std::string failure;
       std::vector<std::string> libraries = findLibraries(options.library, failure);
