@@ -7,7 +7,6 @@
 #include "cli/archive/archive.h"
 #include "cli/collection/archive_jobs.h"
 #include "cli/archive/file_names.h"
-#include "cli/library_update.h"
 #include "cli/report/messages.h"
 #include "cli/modes/modes.h"
 #include "cli/script_run.h"

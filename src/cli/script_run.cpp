@@ -52,10 +52,14 @@ bool sameBytes(const ByteSource& a, const ByteSource& b) {
 }  // namespace
 
 struct ScriptRun::Shared {
+  // The run's own messages.
   Shared(std::ostream& out, std::ostream& err, bool quiet, std::size_t patterns)
-      : messages(out, err, quiet), used(patterns) {}
+      : own(std::in_place, out, err, quiet), messages(*own), used(patterns) {}
+  // Another's.
+  Shared(Messages& given, std::size_t patterns) : messages(given), used(patterns) {}
 
-  Messages messages;
+  std::optional<Messages> own;  // unless the run was given another's
+  Messages& messages;
   std::vector<bool> used;  // which patterns have matched a member, at any depth
   RunCounts counts;
   const Archive* top = nullptr;
@@ -69,6 +73,18 @@ ScriptRun::ScriptRun(const ScriptOptions& options, const Archive& archive, std::
       archive(archive),
       messages(shared_->messages),
       out(out),
+      reading(archive) {
+  shared_->top = &archive;
+  shared_->shownLibrary = shownText(archive.file().path);
+  shared_->counts.archives = 1;
+}
+
+ScriptRun::ScriptRun(const ScriptOptions& options, const Archive& archive, Messages& messages)
+    : shared_(std::make_shared<Shared>(messages, options.members.size())),
+      options(options),
+      archive(archive),
+      messages(shared_->messages),
+      out(messages.out),
       reading(archive) {
   shared_->top = &archive;
   shared_->shownLibrary = shownText(archive.file().path);

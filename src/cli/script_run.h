@@ -71,10 +71,16 @@ class ScriptRun {
 
  public:
   ScriptRun(const ScriptOptions& options, const Archive& archive, std::ostream& out, std::ostream& err);
+  // A run whose messages are those of another part of the same work, so
+  // that one owner tells them all and knows whether any failed (--delete,
+  // which selects members as every mode does).
+  ScriptRun(const ScriptOptions& options, const Archive& archive, Messages& messages);
   // The run over `nested`, the archive in `container`, a member of `parent`'s
   // archive; `selectsAll`: the container was selected, and so is every member.
   ScriptRun(ScriptRun& parent, const Archive& nested, const MemberView& container, bool selectsAll);
   ~ScriptRun();
+  ScriptRun(const ScriptRun&) = delete;
+  ScriptRun& operator=(const ScriptRun&) = delete;
 
  private:
   std::shared_ptr<Shared> shared_;

@@ -48,6 +48,25 @@ std::string nameField(const std::array<std::uint8_t, N>& bytes) {
   return text.substr(first, text.find_last_not_of(' ') + 1 - first);
 }
 
+template <std::size_t N>
+std::string fieldKey(const std::array<std::uint8_t, N>& bytes) {
+  std::string key;
+  for (std::uint8_t c : bytes) key += static_cast<char>(ascii::upper(ascii::sevenBit(c)));
+  return key;
+}
+
+template <class Named>
+std::string nameKey(const Named& named) {
+  return fieldKey(named.name) + fieldKey(named.extension);
+}
+
+template <class Named>
+std::string shownName(const Named& named) {
+  std::string name = nameField(named.name);
+  std::string extension = nameField(named.extension);
+  return extension.empty() ? name : name + "." + extension;
+}
+
 }  // namespace
 
 MemberName memberName(std::string_view hostName) {
@@ -87,10 +106,12 @@ std::string nameRuleText(const MemberName& checked) {
   return "";
 }
 
-std::string directoryName(const DirectoryEntry& entry) {
-  std::string name = nameField(entry.name);
-  std::string extension = nameField(entry.extension);
-  return extension.empty() ? name : name + "." + extension;
-}
+std::string directoryName(const DirectoryEntry& entry) { return shownName(entry); }
+
+std::string directoryName(const MemberName& name) { return shownName(name); }
+
+bool sameName(const DirectoryEntry& entry, const MemberName& name) { return nameKey(entry) == nameKey(name); }
+
+bool sameName(const MemberName& a, const MemberName& b) { return nameKey(a) == nameKey(b); }
 
 }  // namespace zobrix

@@ -39,6 +39,13 @@ MemberName memberName(std::string_view hostName);
 // A directory entry's name as a listing shows it: NAME.EXT, bit 7 cleared
 // and blanks trimmed, or NAME when the extension is blank.
 std::string directoryName(const DirectoryEntry& entry);
+// The same of a name that fits: the name it takes in a listing.
+std::string directoryName(const MemberName& name);
+
+// Whether two names are one member's, as a library tells its members
+// apart: the 11 bytes of name and extension, bit 7 cleared and case folded.
+bool sameName(const DirectoryEntry& entry, const MemberName& name);
+bool sameName(const MemberName& a, const MemberName& b);
 
 // "longer than 8 characters before the dot", "holds ' '", and so on: what
 // follows the name in a message. Empty when it fits.

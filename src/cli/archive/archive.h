@@ -47,7 +47,6 @@
 #include "cli/archive/byte_source.h"
 #include "cli/archive/member_check.h"
 #include "codec/member_header.h"
-#include "lbr/directory_entry.h"
 #include "lbr/entry_dates.h"
 
 namespace zobrix::cli {
@@ -98,10 +97,6 @@ struct ArchiveMember {
   // Its bytes are also another member's: -r never opens it as an archive,
   // so that members laid over each other cannot multiply the work.
   bool overlaps = false;
-  // An LBR member's entry as it stands, for -u and --delete, which still
-  // copy it from here; nothing else reads it, and it goes once they read
-  // through the LBR reader.
-  DirectoryEntry entry;
 };
 
 // A member with the header its bytes begin with (read once, for names and

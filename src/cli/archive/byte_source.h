@@ -32,14 +32,7 @@ struct ByteSource {
   // Exactly `count` bytes at `offset`; false when the bytes end first or a
   // read fails (errno then says why).
   bool readExactly(std::uint8_t* bytes, std::size_t count, std::uint64_t offset) const;
-
-  // The descriptor of bytes held wholly in a file, -1 for any other: for
-  // the update modes, which still read their old library through it.
-  int fd() const { return memory.empty() ? handle.get() : -1; }
 };
-
-// The name -u and --delete know a source by.
-using ArchiveFile = ByteSource;
 
 // The file at `path`, or standard input for "-" (read whole first); false,
 // with `failure` (a message after the program's name), when it cannot be

@@ -1,7 +1,5 @@
 #include "cli/archive/extent_reader.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -9,12 +7,6 @@
 #include "platform/io.h"
 
 namespace zobrix::cli {
-
-bool readExactly(int fd, std::uint8_t* bytes, std::size_t count, std::uint64_t offset) {
-  const io::Transfer got = io::readAllAt(fd, bytes, count, offset);
-  if (got.error != 0) errno = got.error;
-  return got.whole(count);
-}
 
 ExtentReader::ExtentReader(const ByteSource& source, std::uint64_t offset, std::uint64_t length, ExtentCrc crc)
     : source_(source),

@@ -15,10 +15,6 @@
 
 namespace zobrix::cli {
 
-// Reads `count` bytes at `offset` of a file; false when the file ends first
-// or a read fails (errno then says why, when it can).
-bool readExactly(int fd, std::uint8_t* bytes, std::size_t count, std::uint64_t offset);
-
 // Whether a reader keeps the CRC-16 of what it reads: an LBR entry's
 // records are judged by it; an ARC member's CRC is of its decoded bytes.
 enum class ExtentCrc : std::uint8_t { kept, none };

@@ -47,10 +47,10 @@ struct DirectorySummary {
   std::uint16_t computedCrc = 0;   // over the directory, its own field taken as zero
 };
 
-class LbrArchive final : public Archive {
+class LbrArchive final : public LbrLibrary {
  public:
   LbrArchive(ByteSource source, std::vector<std::uint8_t> directory)
-      : Archive(std::move(source)), directory_(std::move(directory)) {
+      : LbrLibrary(std::move(source)), directory_(std::move(directory)) {
     readEntries();
     checkPlacement();
   }
@@ -70,6 +70,18 @@ class LbrArchive final : public Archive {
   }
   std::string writtenMethod(const MemberView& view, bool asStored) const override {
     return recordsWrittenMethod(view, asStored);
+  }
+
+  EntryDates dates() const override { return entryAt(0); }
+  std::uint64_t slots() const override { return summary_.slots; }
+  bool insideDirectory(const ArchiveMember& member) const override {
+    return active_[member.index].placement == Placement::overlapsDirectory;
+  }
+  bool isNamed(const ArchiveMember& member, const MemberName& name) const override {
+    return sameName(entryAt(member.slot), name);
+  }
+  ImageMember copied(const ArchiveMember& member, std::span<const std::uint8_t> records) const override {
+    return copiedMember(entryAt(member.slot), records);
   }
 
   const ActiveEntry& active(std::size_t index) const { return active_[index]; }
@@ -191,7 +203,6 @@ ArchiveMember LbrArchive::member(std::size_t index) const {
   member.index = index;
   member.slot = active.slot;
   const DirectoryEntry entry = entryAt(active.slot);
-  member.entry = entry;
   member.name = directoryName(entry);
   member.offset = offsetOf(entry);
   member.extentBytes = extentOf(entry);
@@ -272,7 +283,7 @@ bool looksLikeLibrary(const ByteSource& source) {
          entry.length * kRecordSize <= source.size;
 }
 
-std::unique_ptr<Archive> openLbrArchive(ByteSource source, std::string& failure) {
+std::unique_ptr<LbrLibrary> openLbrLibrary(ByteSource source, std::string& failure) {
   std::uint8_t entry0[kEntrySize] = {};
   std::vector<std::uint8_t> directory;
   errno = 0;
@@ -283,6 +294,10 @@ std::unique_ptr<Archive> openLbrArchive(ByteSource source, std::string& failure)
   }
   failure = source.path + ": cannot read its directory: " + std::strerror(errno ? errno : EIO);
   return nullptr;
+}
+
+std::unique_ptr<Archive> openLbrArchive(ByteSource source, std::string& failure) {
+  return openLbrLibrary(std::move(source), failure);
 }
 
 }  // namespace zobrix::cli

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "cli/archive/file_names.h"
-#include "cli/careful_files.h"
 #include "cli/modes/modes.h"
 #include "cli/report/member_report.h"
 #include "cli/report/text_columns.h"
 #include "lbr/entry_dates.h"
+#include "platform/careful_files.h"
 #include "platform/interrupt_cleanup.h"
 
 namespace zobrix::cli {
@@ -287,7 +287,7 @@ class Extractor {
 
   // A new file of our own in DIR, which does not outlive the run (careful_files.h).
   TemporaryFile createTemporary(const std::string& target) {
-    TemporaryFile temporary = cli::createTemporary(folder_, kNewFileMode, random_);
+    TemporaryFile temporary = zobrix::createTemporary(folder_, kNewFileMode, random_);
     if (temporary.fd() < 0)
       refuse("cannot create a file for " + shownText(prefix_ + target) + " in " +
              shownText(options_.directory) + ": " + std::strerror(errno));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace zobrix::testing {
@@ -64,6 +65,38 @@ TEST(MemberName, FitsOrSaysWhichRuleItBreaks) {
                 c.fields);
     }
   }
+}
+
+// An entry names a member as a host name does when their 11 bytes agree
+// once bit 7 (CP/M's attributes) is cleared and case folded; blanks count
+// where they stand, though a listing trims them.
+TEST(MemberName, AnEntryIsOfANameWhenItsElevenBytesAgree) {
+  struct SameCase {
+    std::string fields;  // the entry's 11 bytes
+    std::string host;
+    bool same;
+  };
+  const SameCase cases[] = {
+      {"README  TXT", "readme.txt", true},
+      {"readme  txt", "README.TXT", true},
+      {"READM\xC5  T\xD8T", "README.TXT", true},
+      {"READ    ME ", "READ.ME", true},
+      {"MAKEFILE   ", "MAKEFILE", true},
+      {"README  TXT", "README.TX", false},
+      {" README TXT", "README.TXT", false},
+  };
+  for (const SameCase& c : cases) {
+    SCOPED_TRACE(c.fields + " " + c.host);
+    DirectoryEntry entry;
+    std::copy(c.fields.begin(), c.fields.begin() + 8, entry.name.begin());
+    std::copy(c.fields.begin() + 8, c.fields.end(), entry.extension.begin());
+    const MemberName name = memberName(c.host);
+    EXPECT_EQ(sameName(entry, name), c.same);
+  }
+  EXPECT_TRUE(sameName(memberName("notes.txt"), memberName("NOTES.TXT")));
+  EXPECT_FALSE(sameName(memberName("NOTES.TXT"), memberName("NOTES.TQT")));
+  EXPECT_EQ(directoryName(memberName("notes")), "NOTES");
+  EXPECT_EQ(directoryName(memberName("a.c")), "A.C");
 }
 
 }  // namespace

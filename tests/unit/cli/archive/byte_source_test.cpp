@@ -28,7 +28,7 @@ TEST(ByteSource, EveryByteAtItsOffsetWhereverItIsHeld) {
     const cli::ByteSource source = spilled(data, memoryLimit);
     EXPECT_EQ(source.size, data.size());
     EXPECT_EQ(source.path, "MEMBER");
-    EXPECT_EQ(source.fd() >= 0, memoryLimit == 0);  // a file alone holds all of them
+    EXPECT_EQ(source.memory.empty() && source.handle.get() >= 0, memoryLimit == 0);  // a file alone holds all of them
     struct Read {
       std::uint64_t offset;
       std::size_t count;

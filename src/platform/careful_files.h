@@ -20,7 +20,7 @@
 
 #include "platform/file_handle.h"
 
-namespace zobrix::cli {
+namespace zobrix {
 
 struct TemporaryFile {
   FileHandle file;   // open for reading and writing; -1 when none could be made (errno says why)
@@ -30,8 +30,12 @@ struct TemporaryFile {
   bool unnamed() const { return name.empty(); }
 };
 
-// A new file in the folder, never one that was there, with `mode` less the umask.
+// A new file in the folder, never one that was there, with `mode` less the
+// umask: unnamed where the file system allows, else named.
 TemporaryFile createTemporary(int directoryFd, mode_t mode, std::mt19937& random);
+// The named file alone, ".zobrix-PID-RANDOM", armed for removal on a signal:
+// what createTemporary falls back to.
+TemporaryFile createNamedTemporary(int directoryFd, mode_t mode, std::mt19937& random);
 
 // A path that opens the file: /proc/self/fd/N for an unnamed one, which
 // reaches the file itself whatever is renamed in its folder meanwhile;
@@ -56,4 +60,4 @@ void removeTemporary(int directoryFd, TemporaryFile& temporary);
 bool placeTemporary(int directoryFd, TemporaryFile& temporary, const std::string& target, bool replacing,
                     std::mt19937& random);
 
-}  // namespace zobrix::cli
+}  // namespace zobrix

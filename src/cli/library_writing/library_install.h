@@ -1,13 +1,13 @@
 // The last steps of -u and --delete: where the library lies, the lock that
 // keeps two runs from changing it at once, and its new bytes put in its
 // place so that nothing is lost on the way. The new library is written to
-// a file of its own beside the old one (careful_files.h: unnamed where the
-// file system allows), flushed to the disk, read back from that open file
-// and checked, given the old one's mode and owner, and only then, once the
-// old library is found still to be the file that was read, renamed over
-// it; a failure at any step (a write refused, a full disk, a check that
-// fails, a signal) removes that file and leaves the old library exactly as
-// it was.
+// a file of its own beside the old one (platform/careful_files.h: unnamed
+// where the file system allows), flushed to the disk, read back from that
+// open file through the LBR reader and checked, given the old one's mode
+// and owner, and only then, once the old library is found still to be the
+// file that was read, renamed over it; a failure at any step (a write
+// refused, a full disk, a check that fails, a signal) removes that file
+// and leaves the old library exactly as it was.
 #pragma once
 
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "cli/library_install.h"
+#include "cli/library_writing/library_install.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,14 +12,14 @@
 #include <random>
 #include <vector>
 
-#include "cli/archive/archive.h"
 #include "cli/archive/byte_output.h"
-#include "cli/careful_files.h"
-#include "cli/archive/extent_reader.h"
 #include "cli/archive/file_names.h"
-#include "platform/interrupt_cleanup.h"
+#include "cli/archive/lbr_archive.h"
 #include "cli/archive/member_reading.h"
 #include "cli/report/member_report.h"
+#include "platform/careful_files.h"
+#include "platform/interrupt_cleanup.h"
+#include "platform/io.h"
 
 namespace zobrix::cli {
 
@@ -100,12 +100,12 @@ bool memberReadsBack(MemberReading& reading, const MemberView& view, const Expec
 }
 
 // Whether the file holds exactly the image's bytes, read a piece at a time.
-bool holdsImage(const ArchiveFile& file, const LibraryImage& image) {
+bool holdsImage(const ByteSource& file, const LibraryImage& image) {
   if (file.size != image.bytes.size()) return false;
   std::vector<std::uint8_t> piece(std::min<std::size_t>(image.bytes.size(), kReadBackPiece));
   for (std::size_t at = 0; at < image.bytes.size(); at += piece.size()) {
     const std::size_t count = std::min(piece.size(), image.bytes.size() - at);
-    if (!readExactly(file.fd(), piece.data(), count, at) ||
+    if (!file.readExactly(piece.data(), count, at) ||
         !std::equal(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(count),
                     image.bytes.begin() + static_cast<std::ptrdiff_t>(at)))
       return false;
@@ -118,12 +118,16 @@ bool holdsImage(const ArchiveFile& file, const LibraryImage& image) {
 // as memberReadsBack expects it. `path` reaches the open file itself.
 bool readsBack(const std::string& path, const LibraryImage& image, std::span<const ExpectedMember> members,
                std::string& why) {
-  OpenedArchive opened = openArchive(path);
-  if (opened.status != OpenStatus::ok || opened.archive->format() != ArchiveFormat::lbr) {
+  ByteSource source;
+  std::string failure;
+  std::unique_ptr<LbrLibrary> library;
+  if (openByteSource(path, source, failure) && looksLikeLibrary(source))
+    library = openLbrLibrary(std::move(source), failure);
+  if (!library) {
     why = "it is not read as a library";
     return false;
   }
-  const Archive& archive = *opened.archive;
+  const Archive& archive = *library;
   if (!holdsImage(archive.file(), image)) {
     why = "its bytes are not those written";
     return false;
@@ -148,22 +152,6 @@ bool stillAsRead(const LibraryPlace& place) {
   const struct stat& read = place.status;
   return place.exists && now.st_dev == read.st_dev && now.st_ino == read.st_ino && now.st_size == read.st_size &&
          now.st_mtim.tv_sec == read.st_mtim.tv_sec && now.st_mtim.tv_nsec == read.st_mtim.tv_nsec;
-}
-
-bool writeAll(int fd, std::span<const std::uint8_t> bytes, int& error) {
-  const std::uint8_t* next = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t put = write(fd, next, left);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      error = put < 0 ? errno : EIO;
-      return false;
-    }
-    next += put;
-    left -= static_cast<std::size_t>(put);
-  }
-  return true;
 }
 
 // The old library's owner and group where the system lets us give them
@@ -238,9 +226,8 @@ Installed installLibrary(const LibraryPlace& place, const LibraryImage& image, s
     failure = why;
     return Installed::failed;
   };
-  int error = 0;
-  if (!writeAll(temporary.fd(), image.bytes, error))
-    return abandon(withError("the new library cannot be written", error));
+  const io::Transfer written = io::writeAll(temporary.fd(), image.bytes.data(), image.bytes.size());
+  if (written.error != 0) return abandon(withError("the new library cannot be written", written.error));
   if (place.exists) keepOwnerAndMode(temporary.fd(), place.status);
   if (fsync(temporary.fd()) != 0) return abandon(withError("the new library cannot be written", errno));
   std::string why;

@@ -1,4 +1,4 @@
-#include "cli/careful_files.h"
+#include "platform/careful_files.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -10,7 +10,7 @@
 
 #include "platform/interrupt_cleanup.h"
 
-namespace zobrix::cli {
+namespace zobrix {
 
 namespace {
 
@@ -45,23 +45,6 @@ int createUnnamed(int directoryFd, mode_t mode) {
 // unnamed files; any other failure (a folder that cannot be written, a
 // full disk) would fail a named file too.
 bool noUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
-
-TemporaryFile createNamed(int directoryFd, mode_t mode, std::mt19937& random) {
-  TemporaryFile temporary;
-  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    const std::string name = temporaryName(random);
-    InterruptCleanup::Hold hold;
-    int fd = openat(directoryFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      InterruptCleanup::arm(directoryFd, name.c_str());
-      temporary.file = FileHandle(fd);
-      temporary.name = name;
-      return temporary;
-    }
-    if (errno != EEXIST) break;
-  }
-  return temporary;
-}
 
 // Renames a named temporary file to the target, as placeTemporary says.
 bool renameNamed(int directoryFd, const std::string& temporary, const std::string& target, bool replacing) {
@@ -103,7 +86,24 @@ TemporaryFile createTemporary(int directoryFd, mode_t mode, std::mt19937& random
     temporary.file = FileHandle(unnamed);
     return temporary;
   }
-  return createNamed(directoryFd, mode, random);
+  return createNamedTemporary(directoryFd, mode, random);
+}
+
+TemporaryFile createNamedTemporary(int directoryFd, mode_t mode, std::mt19937& random) {
+  TemporaryFile temporary;
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    const std::string name = temporaryName(random);
+    InterruptCleanup::Hold hold;
+    int fd = openat(directoryFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      InterruptCleanup::arm(directoryFd, name.c_str());
+      temporary.file = FileHandle(fd);
+      temporary.name = name;
+      return temporary;
+    }
+    if (errno != EEXIST) break;
+  }
+  return temporary;
 }
 
 std::string reopeningPath(const TemporaryFile& temporary, const std::string& folder) {
@@ -134,4 +134,4 @@ bool placeTemporary(int directoryFd, TemporaryFile& temporary, const std::string
   return true;
 }
 
-}  // namespace zobrix::cli
+}  // namespace zobrix
