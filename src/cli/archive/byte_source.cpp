@@ -77,6 +77,16 @@ bool ByteSource::readExactly(std::uint8_t* bytes, std::size_t count, std::uint64
   return got.whole(count);
 }
 
+ByteSource openedByteSource(std::string path, FileHandle handle, const struct stat& status) {
+  ByteSource file;
+  file.path = std::move(path);
+  file.handle = std::move(handle);
+  file.size = static_cast<std::uint64_t>(status.st_size);
+  file.identity = FileIdentity::of(status);
+  file.modified = status.st_mtime;
+  return file;
+}
+
 bool openByteSource(const std::string& path, ByteSource& file, std::string& failure) {
   file.path = path;
   if (path == "-") return readWhole(STDIN_FILENO, file, failure);

@@ -6,6 +6,8 @@
 // position, as they please, and never learn which it is.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,5 +41,8 @@ struct ByteSource {
 // program's name), when it cannot be opened or read, or is another kind of
 // file that is not regular (a folder, a device).
 bool openByteSource(const std::string& path, ByteSource& source, std::string& failure);
+
+// A regular file opened already (by a folder walk), named `path`.
+ByteSource openedByteSource(std::string path, FileHandle handle, const struct stat& status);
 
 }  // namespace zobrix::cli

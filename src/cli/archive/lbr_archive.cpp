@@ -59,6 +59,7 @@ class LbrArchive final : public LbrLibrary {
   std::size_t memberCount() const override { return active_.size(); }
   ArchiveMember member(std::size_t index) const override;
   CrcVerdict directoryCrc() const override;
+  DateSource recordedDates() const override { return DateSource::directory; }
   std::unique_ptr<MemberReader> reader() const override;
   std::string summary() const override;
   std::vector<Field> fields() const override;
@@ -208,6 +209,7 @@ ArchiveMember LbrArchive::member(std::size_t index) const {
   const std::uint8_t pad = entry.padCount;
   bool padded = entry.length > 0 && pad >= 1 && pad <= kMaxPadCount;
   member.storedBytes = member.extentBytes - (padded ? pad : 0);
+  member.overlaps = active.placement == Placement::overlapsMember;
   member.created = entryDate(entry.createdDate, entry.createdTime);
   member.modified = memberDate(entry, false);
   return member;
@@ -237,8 +239,9 @@ std::vector<Field> LbrArchive::fields() const {
 MemberView LbrReader::view(const ArchiveMember& member) {
   const ActiveEntry& active = archive_.active(member.index);
   MemberView view{member, {}, {}};
-  if (active.placement == Placement::overlapsMember)
+  if (active.placement == Placement::overlapsMember) {
     view.notice = "shares records with " + shownText(directoryName(archive_.entryAt(active.overlappedSlot)));
+  }
   if (active.placement == Placement::overlapsDirectory) return view;
   view.header = extentHeader(archive_.file(), member, counts_);
   return view;

@@ -36,6 +36,8 @@ class SpillBuffer final : public PieceWriter {
   bool whole() const { return error_ == 0; }
   int error() const { return error_; }
   std::uint64_t size() const { return size_; }
+  // The bytes held in memory: the first ones.
+  const std::vector<std::uint8_t>& memory() const { return memory_; }
 
   // What was gathered, as a source named `path`; the buffer is empty after.
   // Only for a buffer that kept every byte.
