@@ -16,6 +16,9 @@
 //               ask of -l and -t
 //   SAMENAME.LBR 16,000 one-record members all named SAME.TXT: -x names
 //               them SAME.TXT, SAME_1.TXT ... SAME_15999.TXT
+//   BOMB.ARC    an ARC archive of some 30 KB whose one member decodes to
+//               4 GiB - 1 bytes: a crunched file of 64 MiB of zeros, then
+//               zeros (support/arc_bomb.h)
 //   CRUNCH4M.TXT, CRUNCH4M.TZT
 //               4,000,000 bytes of text, and that text crunched (2.x) as a
 //               standalone file
@@ -46,6 +49,7 @@
 #include <vector>
 
 #include "bench_text.h"
+#include "support/arc_bomb.h"
 #include "support/bytes.h"
 #include "support/crlzh_encoder.h"
 #include "support/cruncher.h"
@@ -256,6 +260,7 @@ int main(int argc, char** argv) {
     writeFile(path("HUGE.LBR"), hugeLibrary());
     writeFile(path("SHARED.LBR"), sharedLibrary());
     writeFile(path("SAMENAME.LBR"), sameNameLibrary());
+    writeFile(path("BOMB.ARC"), zobrix::testing::arcBomb(64u << 20, 0xFFFFFFFFu).archive);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
     return 1;

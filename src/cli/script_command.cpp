@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "cli/archive/archive.h"
-#include "cli/archive/find_libraries.h"
+#include "cli/collection/archive_jobs.h"
 #include "cli/archive/file_names.h"
 #include "cli/report/messages.h"
 #include "cli/modes/modes.h"
@@ -20,22 +20,6 @@ int usageError(std::ostream& err, const std::string& message) {
   Messages messages(err, err, false);
   messages.fail({}, message + "\nTry '" + std::string(kProgram) + " --help'.");
   return kExitUsage;
-}
-
-using ModeRun = void (*)(ScriptRun&);
-
-// One library: opened, and the mode run over it.
-int runOn(const std::string& path, ModeRun mode, const ScriptOptions& options, Messages& messages,
-          ReadingCounts* counts) {
-  OpenedArchive opened = openArchive(path);
-  if (opened.status != OpenStatus::ok) {
-    messages.fail({}, shownText(opened.message));
-    return kExitUsage;
-  }
-  ScriptRun run(options, *opened.archive, messages.out, messages.err);
-  mode(run);
-  if (counts != nullptr) *counts = run.reading.counts();
-  return run.exitStatus();
 }
 
 // Standard output flushed, and a failure to write it reported with the
@@ -80,20 +64,7 @@ int runScriptCommand(const ParsedCommand& command, std::ostream& out, std::ostre
     case Mode::decodeAll: return usageError(err, "the interactive walk does not run here");
   }
 
-  Messages messages(watch.stream(), err, options.quiet);
-  std::string failure;
-  std::vector<std::string> libraries = findLibraries(options.library, failure);
-  if (libraries.empty()) {
-    messages.fail({}, shownText(failure));
-    return kExitUsage;
-  }
-  // Several libraries, each under a line naming it, where a reader sees lines.
-  bool headed = libraries.size() > 1 && !options.json && !options.quiet && options.mode != Mode::print;
-  int status = kExitGood;
-  for (std::size_t i = 0; i < libraries.size(); ++i) {
-    if (headed) messages.out << (i > 0 ? "\n" : "") << shownText(libraries[i]) << ":\n";
-    status = std::max(status, runOn(libraries[i], mode, options, messages, counts));
-  }
+  const int status = readArchives(options, mode, watch.stream(), err, counts);
   return withOutputChecked(status, watch, err);
 }
 

@@ -181,7 +181,7 @@ std::vector<WalkCase> walkCases() {
   LzhMemberSpec past = two();
   past.compressedSize = 500;
   cases.push_back({"data past the end of the file: the member ends early, nothing after it",
-                   withOne().member(past).build(), {"ONE.TXT -lh0-", "TWO.TXT -lh0-"}, 0,
+                   withOne().member(past).build(), {"ONE.TXT -lh0-", "TWO.TXT -lh0-"}, 1,
                    "ONE.TXT      ok\nTWO.TXT      ends-early\n2 members tested: 1 good, 1 failed; an LZH archive\n",
                    "zobrix: T.LZH: TWO.TXT: ends-early: the archive ends 495 bytes inside this member\n", 1, justOne,
                    "zobrix: T.LZH: TWO.TXT: ends-early: the archive ends 495 bytes inside this member" + kNotWritten});
@@ -213,11 +213,11 @@ std::vector<WalkCase> walkCases() {
 
   LzhMemberSpec wrongSize = two();
   wrongSize.originalSize = 100;
-  const std::string sizeWarning = "zobrix: T.LZH: TWO.TXT: its header gives 100 bytes, its data holds 5\n";
-  cases.push_back({"stored data of another length than its original size warns, no more",
+  const std::string sizeBad = "zobrix: T.LZH: TWO.TXT: size-bad: its header gives 100 bytes, its data holds 5";
+  cases.push_back({"stored data of another length than its original size is a fault of the member",
                    withOne().member(wrongSize).end().build(), {"ONE.TXT -lh0-", "TWO.TXT -lh0-"}, 0,
-                   both + "2 members tested: 2 good, 0 failed; an LZH archive\n", sizeWarning, 0, oneAndTwo,
-                   sizeWarning});
+                   "ONE.TXT      ok\nTWO.TXT      size-bad\n2 members tested: 1 good, 1 failed; an LZH archive\n",
+                   sizeBad + "\n", 1, justOne, sizeBad + kNotWritten});
 
   const std::string noEnd = "zobrix: T.LZH: no end marker: the archive stops at offset 72\n";
   cases.push_back({"no end marker: told, the members kept, the run not failed", withOne().member(two()).build(),
@@ -368,7 +368,7 @@ TEST(CliLzh, ListShowsLevelsSystemsCrcsAndComments) {
             "    2     2    CP/M " + std::string(second) + " cpm.txt              5         5         5  100%  -lh0-"
             "       -           cpm.txt        1991-08-11 16:02:28\n"
             "    3     0       - " + std::string(one) + " PM.TXT               5         5         5  100%  -pm0-"
-            "       -           PM.TXT         -  The file's memo.\n"
+            "       -           PM.TXT         -                    The file's memo.\n"
             "3 members, 15 bytes, 15 original (15 decoded, 100%); an LZH archive\n");
 
   RunResult json = zobrix({"-l", "--json", kArchive}, dir, "America/New_York");

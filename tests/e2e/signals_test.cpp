@@ -1,6 +1,7 @@
 // Signals against the real program: every signal whose default action ends
 // a program ends the walk with the terminal given back, and ends -x with
-// its temporary file removed, each time by that very signal, so that a
+// its temporary file removed (one decoder running, or an ARC member's two
+// on two threads), each time by that very signal, so that a
 // shell sees 128 + N from either; SIGKILL leaves no file of -x behind. And the break key while a write to a
 // FIFO is held up by a reader that has stopped reading.
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/arc_bomb.h"
 #include "support/bytes.h"
 #include "support/lbr_writer.h"
 #include "support/process_runner.h"
@@ -161,6 +163,24 @@ TEST_P(ExtractEndedBySignal, RemovesItsTemporaryFileAndEndsByTheSignal) {
   std::filesystem::create_directory(dir.file("out"));
 
   RunningProgram run(zobrixExe(), {"-x", "-d", "out", "HUGE.LBR"}, {}, dir.path());
+  ASSERT_TRUE(memberBegun(run, dir));
+  kill(run.pid(), t.signal);
+  const RunResult r = run.finish();
+  EXPECT_EQ(t.signal, r.termSignal) << r;
+  EXPECT_TRUE(dir.entries("out").empty()) << "left: " << dir.entries("out").front();
+}
+
+// The same while an ARC member's packing is undone on a thread of its own
+// and the crunched file it gives is decoded on the calling thread: the
+// signal still reaches the thread that removes the file.
+TEST_P(ExtractEndedBySignal, RemovesItsTemporaryFileWhileTwoDecodersRun) {
+  static const Bytes archive = arcBomb(200u << 20, 1u << 20).archive;
+  const Terminating& t = GetParam();
+  TempDir dir;
+  dir.write("BOMB.ARC", archive);
+  std::filesystem::create_directory(dir.file("out"));
+
+  RunningProgram run(zobrixExe(), {"-x", "-d", "out", "BOMB.ARC"}, {}, dir.path());
   ASSERT_TRUE(memberBegun(run, dir));
   kill(run.pid(), t.signal);
   const RunResult r = run.finish();

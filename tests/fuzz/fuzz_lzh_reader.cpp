@@ -1,6 +1,6 @@
 // Arbitrary bytes as a file the readers open, held in memory (the first
-// byte's low bit says whether it may be a program with an archive behind
-// it); where it opens as an LZH archive, every member is looked at and read
+// byte's low bit says whether the search behind a self-extracting program
+// is allowed); where it opens as an LZH archive, every member is looked at and read
 // through the reader interface, as stored and decoded, and the rules the
 // reader keeps are checked: a member's folders and path are clean (no
 // empty, "." or ".." part, no separator inside a folder), only files have
@@ -63,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   source.path = "FUZZ.COM";
   source.memory.assign(data + 1, data + size);
   source.size = size - 1;
-  source.mayBeProgram = (data[0] & 1) != 0;
-  const OpenedArchive opened = openArchive(std::move(source));
+  const OpenedArchive opened = openArchive(std::move(source), Bidding{(data[0] & 1) != 0});
   if (opened.status != OpenStatus::ok || opened.archive->format() != ArchiveFormat::lzh) return 0;
   const Archive& archive = *opened.archive;
   archive.summary();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "cli/archive/extent_reader.h"
@@ -95,7 +94,8 @@ class ArcReader final : public MemberReader {
   MemberCheck check(const MemberView& view, Reading reading, PieceWriter* writer) override;
 
  private:
-  // The archive's packing of a member, as PackedMembers undoes it.
+  // The archive's packing of a member, as PackedMembers undoes it; a
+  // stored member's start as much of it as the window asks for.
   auto unpacker(const ArchiveMember& member) {
     const codec::ArcHeader& arc = archive_.header(member.index);
     return [this, &arc](ExtentReader& source, auto& sink, std::optional<std::uint64_t> window) {
@@ -228,7 +228,7 @@ MemberCheck ArcReader::check(const MemberView& view, Reading reading, PieceWrite
                                      ? "method 8 with other than 12 bits a code, which this program does not decode"
                                      : "method " + std::to_string(arc.methodByte) +
                                            ", which this program does not decode"};
-  if (!decodable(arc)) return judgePacked({}, unsupported, {});
+  if (!decodable(arc)) return judgePacked({}, unsupported, std::nullopt);
   const auto found = packed_.read(archive_.file(), view, reading, writer, unpacker(view.member), counts_);
   std::optional<PackingFault> fault;
   switch (found.outer) {
@@ -243,12 +243,11 @@ MemberCheck ArcReader::check(const MemberView& view, Reading reading, PieceWrite
       break;
     case codec::ArcDecodeResult::unsupported: fault = unsupported; break;
   }
-  const bool stored = codec::isArcStored(arc.method);
-  return judgePacked(found, fault,
-                     {arc.crc, stored ? std::optional<std::uint64_t>(arc.originalSize) : std::nullopt});
+  return judgePacked(found, fault, PackedFacts{arc.crc, arc.originalSize, arc.compressedSize});
 }
 
 }  // namespace
+
 bool looksLikeArc(const ByteSource& source) {
   std::uint8_t first[codec::kArcRecognitionBytes] = {};
   std::size_t have = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof first, source.size));

@@ -9,6 +9,7 @@
 #include "cli/archive/lbr_archive.h"
 #include "cli/archive/lzh_archive.h"
 #include "cli/archive/standalone_archive.h"
+#include "platform/ascii.h"
 
 namespace zobrix::cli {
 
@@ -17,6 +18,9 @@ namespace {
 struct FormatReader {
   bool (*bids)(const ByteSource& source);
   std::unique_ptr<Archive> (*open)(ByteSource source, std::string& failure);
+  // Its bid searches behind a self-extracting program's code: asked only
+  // where Bidding::selfExtracting allows.
+  bool searchesPrograms = false;
 };
 
 // The bid order, the one place it is kept: LBR first, whose entry 0 is the
@@ -30,7 +34,7 @@ constexpr std::array kReaders = {
     FormatReader{looksLikeStandalone, openStandaloneArchive},
     FormatReader{looksLikeLzh, openLzhArchive},
     FormatReader{looksLikeArc, openArcArchive},
-    FormatReader{looksLikeSelfExtractingLzh, openSelfExtractingLzhArchive},
+    FormatReader{looksLikeSelfExtractingLzh, openSelfExtractingLzhArchive, true},
 };
 
 }  // namespace
@@ -73,10 +77,52 @@ TargetName writtenName(const MemberView& view, bool asStored, bool lowerCase) {
 
 CrcVerdict directoryVerdict(const Archive& archive) { return archive.directoryCrc(); }
 
-OpenedArchive openArchive(ByteSource source) {
+bool isPackedFile(const Archive& archive) {
+  if (archive.memberCount() != 1) return false;
+  const ArchiveMember only = archive.member(0);
+  return only.offset == 0 && only.storedBytes == archive.file().size;
+}
+
+std::string_view dateSourceName(DateSource source) {
+  switch (source) {
+    case DateSource::none: return "";
+    case DateSource::directory: return "directory";
+    case DateSource::header: return "header";
+    case DateSource::file: return "file";
+  }
+  return "";
+}
+
+DateSource dateSourceOf(const Archive& archive, const ArchiveMember& member) {
+  if (member.created || member.modified) return archive.recordedDates();
+  return member.fileTime ? DateSource::file : DateSource::none;
+}
+
+bool namesAProgram(std::string_view name) {
+  if (name.size() < 4) return false;
+  const std::string extension = ascii::upper(name.substr(name.size() - 4));
+  return extension == ".COM" || extension == ".EXE";
+}
+
+namespace {
+
+bool bids(const FormatReader& reader, const ByteSource& source, const Bidding& bidding) {
+  return (!reader.searchesPrograms || bidding.selfExtracting) && reader.bids(source);
+}
+
+}  // namespace
+
+bool anyReaderBids(const ByteSource& source, const Bidding& bidding) {
+  for (const FormatReader& reader : kReaders) {
+    if (bids(reader, source, bidding)) return true;
+  }
+  return false;
+}
+
+OpenedArchive openArchive(ByteSource source, const Bidding& bidding) {
   OpenedArchive opened;
   for (const FormatReader& reader : kReaders) {
-    if (!reader.bids(source)) continue;
+    if (!bids(reader, source, bidding)) continue;
     opened.archive = reader.open(std::move(source), opened.message);
     if (opened.archive) opened.status = OpenStatus::ok;
     return opened;

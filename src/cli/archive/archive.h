@@ -24,10 +24,14 @@
 //  3. Its ArchiveFormat and JSON name (formatName), and its place in the
 //     bid order, kReaders in archive.cpp: strictest bid first, so that a
 //     looser one never takes what a stricter one would recognise.
+//     Its bid decides from the first kBidBytes bytes and the size alone,
+//     and says yes to those bytes whenever the source's size is at least
+//     the real one: -r asks it of a member's first bytes before the rest
+//     are decoded, and keeps the rest only where some reader may bid.
 //  4. Tests: tests/unit/cli/archive/NAME_archive_test.cpp through this
 //     interface, with archives the test builds, and the modes end to end.
 // A member whose decoded bytes are an archive opens through the same
-// readers (openMember, member_reading.h).
+// readers (openMember, member_reading.h; -r: held_member.h).
 #pragma once
 
 #include <cstddef>
@@ -58,6 +62,17 @@ enum class ArchiveFormat : std::uint8_t {
 // "lbr", "standalone", "arc", "lzh", as JSON names them.
 std::string_view formatName(ArchiveFormat format);
 
+// Where a member's dates come from, as --json-lines names it.
+enum class DateSource : std::uint8_t {
+  none,       // nothing recorded
+  directory,  // an LBR directory entry
+  header,     // the member's own header (ARC)
+  file,       // the file it stands for (a standalone file's modification time)
+};
+
+// "directory", "header", "file"; none has no name (JSON null).
+std::string_view dateSourceName(DateSource source);
+
 enum class MemberKind : std::uint8_t {
   file,       // bytes to list, test, extract and pipe
   directory,  // a folder the archive records: no bytes, nothing of its own to write
@@ -87,6 +102,9 @@ struct ArchiveMember {
   // (an LZH member's stored path): each is made there as it is needed, by
   // the same rule as a file's name. Empty for most.
   std::vector<std::string> folders;
+  // Its bytes are also another member's: -r never opens it as an archive,
+  // so that members laid over each other cannot multiply the work.
+  bool overlaps = false;
 };
 
 // A member with the header its bytes begin with (read once, for names and
@@ -187,6 +205,9 @@ class Archive {
   }
   // The CRC it keeps over its own directory, where it keeps one.
   virtual CrcVerdict directoryCrc() const { return CrcVerdict::none; }
+  // Where the dates it records for its members come from (most formats:
+  // each member's header).
+  virtual DateSource recordedDates() const { return DateSource::header; }
 
   // A reader of its members, for one run.
   virtual std::unique_ptr<MemberReader> reader() const = 0;
@@ -210,6 +231,14 @@ class Archive {
 };
 
 CrcVerdict directoryVerdict(const Archive& archive);
+// Whether the archive is a packed file alone: one member, all of its
+// bytes (a squeezed, crunched or CrLZH file). -x -r unpacks such a file
+// found in a folder in place, where a library or archive gets a folder of
+// its own; under -n one is no archive to open, being only its own bytes.
+bool isPackedFile(const Archive& archive);
+// Where this member's dates come from: what its archive records, else the
+// time of the file it stands for, else none.
+DateSource dateSourceOf(const Archive& archive, const ArchiveMember& member);
 
 enum class OpenStatus : std::uint8_t { ok, cannotOpen, notLibrary };
 
@@ -219,13 +248,33 @@ struct OpenedArchive {
   std::unique_ptr<Archive> archive;
 };
 
+// The bytes a bid may look at: what -r holds of a member before it knows
+// whether some reader may take it.
+constexpr std::size_t kBidBytes = 64 * 1024;
+
+// What the readers are told of the bytes they bid on, beyond the bytes.
+struct Bidding {
+  // Whether a reader may look for an archive behind the code of a
+  // self-extracting program (an LZH archive inside a .COM or .EXE file), a
+  // search through the first bytes that the others do not make: for a file
+  // named on the command line, yes; in a folder walk and for a member
+  // opened by -r, only for a name ending in .COM or .EXE (namesAProgram).
+  bool selfExtracting = true;
+};
+
+// Whether a name ends in .COM or .EXE, in any case.
+bool namesAProgram(std::string_view name);
+
+// Whether some reader bids on the bytes.
+bool anyReaderBids(const ByteSource& source, const Bidding& bidding = {});
+
 // Recognises the bytes by their content, each reader bidding in turn: an
 // LBR library; else a standalone squeezed, crunched or CrLZH file (whose
 // marks at offset 0 could look like an ARC header behind a lead); else an
 // LZH archive with its first header at offset 0; else an ARC archive; and
-// last, where the source may be a program (ByteSource::mayBeProgram), an
-// LZH archive behind one.
-OpenedArchive openArchive(ByteSource source);
+// last, where the bidding allows a search behind a self-extracting
+// program's code (Bidding::selfExtracting), an LZH archive behind one.
+OpenedArchive openArchive(ByteSource source, const Bidding& bidding = {});
 // The same for the file at `path` ("-": standard input, read whole first).
 OpenedArchive openArchive(const std::string& path);
 

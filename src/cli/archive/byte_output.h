@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <string>
+
+#include "platform/sha256.h"
 
 namespace zobrix::cli {
 
@@ -103,6 +106,35 @@ class StreamWriter final : public PieceWriter {
 class DiscardWriter final : public PieceWriter {
  public:
   void write(const std::uint8_t*, std::size_t) override {}
+};
+
+// The same bytes to two writers.
+class TeeWriter final : public PieceWriter {
+ public:
+  TeeWriter(PieceWriter& first, PieceWriter& second) : first_(first), second_(second) {}
+  void write(const std::uint8_t* bytes, std::size_t count) override {
+    first_.write(bytes, count);
+    second_.write(bytes, count);
+  }
+  void finish() override {
+    first_.finish();
+    second_.finish();
+  }
+
+ private:
+  PieceWriter& first_;
+  PieceWriter& second_;
+};
+
+// The SHA-256 of the bytes, as sha256sum gives it.
+class DigestWriter final : public PieceWriter {
+ public:
+  void write(const std::uint8_t* bytes, std::size_t count) override { digest_.update({bytes, count}); }
+  // 64 lower-case hex digits; the writer starts afresh.
+  std::string hex() { return Sha256::hex(digest_.final()); }
+
+ private:
+  Sha256 digest_;
 };
 
 }  // namespace zobrix::cli

@@ -8,8 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-#include "platform/ascii.h"
+#include <utility>
 
 namespace zobrix::cli {
 
@@ -17,34 +16,43 @@ namespace {
 
 constexpr std::uint64_t kStandardInputLimit = 64u << 20;  // far more than a library's 16-bit records reach
 
-// Standard input, read whole into a file of its own, so that the readers
-// can read it at will as they read any file.
-bool readStandardInput(ByteSource& file, std::string& failure) {
+// Bytes that cannot be read at will (standard input, a pipe named by its
+// path), read whole into a file of its own, so that the readers can read
+// them at will as they read any file.
+bool readWhole(int from, ByteSource& file, std::string& failure) {
   int fd = memfd_create("zobrix-standard-input", MFD_CLOEXEC);
   if (fd < 0) {
-    failure = std::string("-: ") + std::strerror(errno);
+    failure = file.path + ": " + std::strerror(errno);
     return false;
   }
   file.handle = FileHandle(fd);
   std::uint8_t piece[64 * 1024];
   for (;;) {
-    const io::Transfer got = io::readAll(STDIN_FILENO, piece, sizeof piece);
+    const io::Transfer got = io::readAll(from, piece, sizeof piece);
     if (got.error != 0) {
-      failure = std::string("-: ") + std::strerror(got.error);
+      failure = file.path + ": " + std::strerror(got.error);
       return false;
     }
     file.size += got.bytes;
     if (file.size > kStandardInputLimit) {
-      failure = "-: more than " + std::to_string(kStandardInputLimit >> 20) + " MiB on standard input";
+      failure = file.path + ": more than " + std::to_string(kStandardInputLimit >> 20) +
+                (file.path == "-" ? " MiB on standard input" : " MiB from a pipe");
       return false;
     }
     const io::Transfer put = io::writeAll(fd, piece, got.bytes);
     if (put.error != 0) {
-      failure = std::string("-: ") + std::strerror(put.error);
+      failure = file.path + ": " + std::strerror(put.error);
       return false;
     }
     if (got.bytes < sizeof piece) return true;  // the end of the input
   }
+}
+
+// A file that is no regular file but is read from start to end all the
+// same: a pipe, a socket, a terminal (what /dev/stdin and <(...) name).
+bool readsAsAStream(const struct stat& status, int fd) {
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return true;
+  return S_ISCHR(status.st_mode) && lseek(fd, 0, SEEK_CUR) < 0 && errno == ESPIPE;
 }
 
 }  // namespace
@@ -69,27 +77,36 @@ bool ByteSource::readExactly(std::uint8_t* bytes, std::size_t count, std::uint64
   return got.whole(count);
 }
 
-bool namesProgram(std::string_view name) {
-  constexpr std::size_t kExtension = 4;  // ".COM", ".EXE"
-  if (name.size() <= kExtension) return false;
-  const std::string extension = ascii::upper(name.substr(name.size() - kExtension));
-  return extension == ".COM" || extension == ".EXE";
+ByteSource openedByteSource(std::string path, FileHandle handle, const struct stat& status) {
+  ByteSource file;
+  file.path = std::move(path);
+  file.handle = std::move(handle);
+  file.size = static_cast<std::uint64_t>(status.st_size);
+  file.identity = FileIdentity::of(status);
+  file.modified = status.st_mtime;
+  return file;
 }
 
 bool openByteSource(const std::string& path, ByteSource& file, std::string& failure) {
   file.path = path;
-  if (path == "-") return readStandardInput(file, failure);
+  if (path == "-") return readWhole(STDIN_FILENO, file, failure);
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     failure = path + ": " + std::strerror(errno);
     return false;
   }
-  file.handle = FileHandle(fd);
+  FileHandle named(fd);
   struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (fstat(fd, &status) != 0) {
+    failure = path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (readsAsAStream(status, fd)) return readWhole(fd, file, failure);  // as "-" is read
+  if (!S_ISREG(status.st_mode)) {
     failure = path + ": not a regular file";
     return false;
   }
+  file.handle = std::move(named);
   file.size = static_cast<std::uint64_t>(status.st_size);
   file.identity = FileIdentity::of(status);
   file.modified = status.st_mtime;

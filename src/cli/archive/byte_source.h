@@ -1,15 +1,17 @@
 // The bytes an archive is read from, wherever they are held: a file
-// (standard input is first read whole into a file of its own), or the
+// (standard input, or a pipe named by its path, is first read whole into a
+// file of its own), or the
 // decoded bytes of a member (as a SpillBuffer keeps them: the first ones in
 // memory, the rest in a file that has no name). Readers read it by
 // position, as they please, and never learn which it is.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/file_handle.h"
@@ -25,11 +27,6 @@ struct ByteSource {
   std::optional<std::int64_t> modified;  // its modification time, seconds since 1970 (a named file's only)
   std::vector<std::uint8_t> memory;  // the first bytes, where they are held in memory
   FileHandle handle;                 // the bytes after those (all of them for a file)
-  // Whether the bytes may be a program with an archive behind it (a
-  // self-extracting .COM or .EXE), which a reader then searches: so for a
-  // file named on the command line; for a file a folder walk finds and
-  // for a member's bytes, only where namesProgram says so of its name.
-  bool mayBeProgram = true;
 
   // Up to `count` bytes at `offset`, fewer only at the end or on a failure.
   io::Transfer read(std::uint8_t* bytes, std::size_t count, std::uint64_t offset) const;
@@ -38,13 +35,14 @@ struct ByteSource {
   bool readExactly(std::uint8_t* bytes, std::size_t count, std::uint64_t offset) const;
 };
 
-// Whether a name ends in ".COM" or ".EXE", in any case: a CP/M or DOS
-// program, which a self-extracting archive is.
-bool namesProgram(std::string_view name);
-
-// The file at `path`, or standard input for "-" (read whole first); false,
-// with `failure` (a message after the program's name), when it cannot be
-// opened or read, or is not a regular file.
+// The file at `path`, or standard input for "-"; a path that names a pipe,
+// a socket or a terminal (/dev/stdin, <(...)) is read whole first as "-"
+// is, up to the same limit. False, with `failure` (a message after the
+// program's name), when it cannot be opened or read, or is another kind of
+// file that is not regular (a folder, a device).
 bool openByteSource(const std::string& path, ByteSource& source, std::string& failure);
+
+// A regular file opened already (by a folder walk), named `path`.
+ByteSource openedByteSource(std::string path, FileHandle handle, const struct stat& status);
 
 }  // namespace zobrix::cli

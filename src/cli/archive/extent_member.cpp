@@ -73,6 +73,7 @@ MemberCheck judgeExtent(const MemberView& view, const ExtentFindings& found, std
                         Reading reading) {
   MemberCheck check;
   check.crcOf = CrcOf::storedBytes;
+  check.cutShort = found.cutShort;
   // A reading of the CRC alone gives the bytes as they are stored.
   check.decodedBytes = reading == Reading::crcOnly ? view.member.storedBytes : found.decodedBytes;
   if (recordedCrc != 0) check.crc = !found.cutShort && found.crc == recordedCrc ? CrcVerdict::ok : CrcVerdict::bad;

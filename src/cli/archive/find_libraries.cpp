@@ -16,9 +16,13 @@ namespace zobrix::cli {
 
 namespace {
 
-bool isRegular(const std::string& path) {
+// A file to open as it is named: a regular file, or one read from start to
+// end (a pipe, a socket, a terminal: what /dev/stdin and <(...) name), which
+// the opening tells apart from a device that seeks.
+bool isReadableAsNamed(const std::string& path) {
   struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  if (stat(path.c_str(), &status) != 0) return false;
+  return S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISCHR(status.st_mode);
 }
 
 // The folder part of a path ("" for none, else ending in "/") and its last component.
@@ -45,7 +49,7 @@ std::vector<std::string> findLibraries(const std::string& operand, std::string& 
     std::string name = findLibraryFile(folder, libraryRequest(last));
     if (!name.empty()) return {folder + name};
   }
-  if (isRegular(operand)) return {operand};
+  if (isReadableAsNamed(operand)) return {operand};
   std::vector<std::string> found;
   if (wildcard) {
     found = filesInFolder(folder, [&](const std::string& name) {

@@ -9,7 +9,7 @@ namespace zobrix::cli {
 // The files a LIBRARY operand names: for a name without an extension or
 // with .LBR in any case, the file the walk would open (findLibraryFile),
 // first, so that both front ends open the same file; else the path as
-// given; else, in its folder, the name in any case. A last component
+// given (a regular file, or a pipe named by it); else, in its folder, the name in any case. A last component
 // holding a wildcard (* ? [...]) that names no file selects every file it
 // matches, in any case, in the search's order. "-" is standard input.
 // Empty, with `failure` saying why, when nothing is found.

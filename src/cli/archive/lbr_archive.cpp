@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -24,6 +25,78 @@ enum class Placement : std::uint8_t {
   fine,
   overlapsDirectory,  // its records are the directory's: nothing to read
   overlapsMember,     // shares records with another member (read all the same)
+};
+
+// A library's directory: kept whole up to kKeptWhole, which real libraries
+// are far below; a larger one (up to the format's 8 MiB) is read again a
+// window at a time as its entries are asked for, so that libraries nested
+// in libraries hold little at each level however their directories are
+// made. Entries are mostly asked for in order, with now and then one
+// elsewhere (the entry whose records another shares): two windows are held.
+class DirectoryBytes {
+ public:
+  static constexpr std::size_t kKeptWhole = 1u << 20;
+  static constexpr std::size_t kWindow = 64 * 1024;
+  static_assert(kWindow % kEntrySize == 0 && kKeptWhole % kWindow == 0);
+
+  DirectoryBytes(const ByteSource& source, std::size_t size) : source_(source), size_(size) {}
+
+  std::size_t size() const { return size_; }
+
+  // Calls each(bytes, firstSlot) over the whole directory, piece by piece in
+  // order; false (errno saying why) when a piece cannot be read.
+  template <class Each>
+  bool forEachPiece(Each&& each) const {
+    for (std::size_t start = 0; start < size_;) {
+      const Window* window = hold(start);
+      if (window == nullptr) return false;
+      each(std::span<const std::uint8_t>(window->bytes), static_cast<std::uint32_t>(window->start / kEntrySize));
+      start = window->start + window->bytes.size();
+    }
+    return true;
+  }
+
+  // Entry `slot`; a window that can no longer be read (the file changed
+  // under the run) gives an entry that names no records.
+  DirectoryEntry entry(std::uint32_t slot) const {
+    const std::size_t at = std::size_t{slot} * kEntrySize;
+    if (at + kEntrySize > size_) return DirectoryEntry{};
+    const Window* window = hold(size_ <= kKeptWhole ? 0 : at - at % kWindow);
+    if (window == nullptr) return DirectoryEntry{};
+    return decodeEntry(window->bytes.data() + (at - window->start));
+  }
+
+ private:
+  struct Window {
+    std::size_t start = 0;            // where in the directory it begins
+    std::vector<std::uint8_t> bytes;  // empty: nothing held
+  };
+
+  // The window at `start` (the whole directory, when it is small), read
+  // into the one used less lately where it is not held; null when it
+  // cannot be read.
+  const Window* hold(std::size_t start) const {
+    if (size_ <= kKeptWhole) start = 0;
+    const std::size_t wanted = size_ <= kKeptWhole ? size_ : std::min(kWindow, size_ - start);
+    for (std::size_t i = 0; i < 2; ++i) {
+      if (!held_[i].bytes.empty() && held_[i].start == start) {
+        last_ = i;
+        return &held_[i];
+      }
+    }
+    last_ = 1 - last_;
+    Window& window = held_[last_];
+    window.start = start;
+    window.bytes.resize(wanted);
+    if (source_.readExactly(window.bytes.data(), wanted, start)) return &window;
+    window.bytes.clear();
+    return nullptr;
+  }
+
+  const ByteSource& source_;
+  std::size_t size_;                 // its bytes: 128 x entry 0's length
+  mutable Window held_[2];           // the windows read last
+  mutable std::size_t last_ = 1;     // which of them was used last
 };
 
 // What is kept of an active entry: where to find it, and what the checks
@@ -49,16 +122,21 @@ struct DirectorySummary {
 
 class LbrArchive final : public LbrLibrary {
  public:
-  LbrArchive(ByteSource source, std::vector<std::uint8_t> directory)
-      : LbrLibrary(std::move(source)), directory_(std::move(directory)) {
-    readEntries();
+  LbrArchive(ByteSource source, std::size_t directorySize)
+      : LbrLibrary(std::move(source)), directory_(file(), directorySize) {}
+
+  // Reads the directory through once; false (errno saying why) when it cannot be read.
+  bool load() {
+    if (!readEntries()) return false;
     checkPlacement();
+    return true;
   }
 
   ArchiveFormat format() const override { return ArchiveFormat::lbr; }
   std::size_t memberCount() const override { return active_.size(); }
   ArchiveMember member(std::size_t index) const override;
   CrcVerdict directoryCrc() const override;
+  DateSource recordedDates() const override { return DateSource::directory; }
   std::unique_ptr<MemberReader> reader() const override;
   std::string summary() const override;
   std::vector<Field> fields() const override;
@@ -84,13 +162,13 @@ class LbrArchive final : public LbrLibrary {
   }
 
   const ActiveEntry& active(std::size_t index) const { return active_[index]; }
-  DirectoryEntry entryAt(std::uint32_t slot) const { return decodeEntry(directory_.data() + slot * kEntrySize); }
+  DirectoryEntry entryAt(std::uint32_t slot) const { return directory_.entry(slot); }
 
  private:
-  void readEntries();
+  bool readEntries();
   void checkPlacement();
 
-  std::vector<std::uint8_t> directory_;
+  DirectoryBytes directory_;
   std::vector<ActiveEntry> active_;  // in directory order
   DirectorySummary summary_;
 };
@@ -117,22 +195,32 @@ class LbrReader final : public MemberReader {
 std::uint64_t offsetOf(const DirectoryEntry& entry) { return entry.index * kRecordSize; }
 std::uint64_t extentOf(const DirectoryEntry& entry) { return entry.length * kRecordSize; }
 
-void LbrArchive::readEntries() {
+bool LbrArchive::readEntries() {
   summary_.slots = static_cast<std::uint32_t>(directory_.size() / kEntrySize);
-  summary_.storedCrc = wordAt(directory_.data() + entry_field::kCrc);
-  summary_.computedCrc = zobrix::directoryCrc(directory_);
-
   SlotCount count;
-  for (std::uint32_t slot = 1; slot < summary_.slots; ++slot) {
-    std::uint8_t status = directory_[slot * kEntrySize + entry_field::kStatus];
-    count.add(status);
-    if (status == kEntryActive) {
-      active_.push_back({slot});
-    } else if (status != kEntryNeverUsed) {
-      ++summary_.deletedSlots;
+  std::uint16_t crc = 0;
+  const bool read = directory_.forEachPiece([&](std::span<const std::uint8_t> piece, std::uint32_t firstSlot) {
+    if (firstSlot == 0) {
+      // The directory's CRC takes its own field, in entry 0, as zero.
+      summary_.storedCrc = wordAt(piece.data() + entry_field::kCrc);
+      crc = zobrix::directoryCrc(piece);
+    } else {
+      crc = codec::crc16Update(crc, piece);
     }
-  }
+    const std::uint32_t slots = static_cast<std::uint32_t>(piece.size() / kEntrySize);
+    for (std::uint32_t i = firstSlot == 0 ? 1 : 0; i < slots; ++i) {
+      std::uint8_t status = piece[i * kEntrySize + entry_field::kStatus];
+      count.add(status);
+      if (status == kEntryActive) {
+        active_.push_back({firstSlot + i});
+      } else if (status != kEntryNeverUsed) {
+        ++summary_.deletedSlots;
+      }
+    }
+  });
+  summary_.computedCrc = crc;
   summary_.freeSlots = summary_.slots - count.used();
+  return read;
 }
 
 // Marks entries whose records are the directory's or another entry's, and
@@ -208,6 +296,7 @@ ArchiveMember LbrArchive::member(std::size_t index) const {
   const std::uint8_t pad = entry.padCount;
   bool padded = entry.length > 0 && pad >= 1 && pad <= kMaxPadCount;
   member.storedBytes = member.extentBytes - (padded ? pad : 0);
+  member.overlaps = active.placement == Placement::overlapsMember;
   member.created = entryDate(entry.createdDate, entry.createdTime);
   member.modified = memberDate(entry, false);
   return member;
@@ -237,8 +326,9 @@ std::vector<Field> LbrArchive::fields() const {
 MemberView LbrReader::view(const ArchiveMember& member) {
   const ActiveEntry& active = archive_.active(member.index);
   MemberView view{member, {}, {}};
-  if (active.placement == Placement::overlapsMember)
+  if (active.placement == Placement::overlapsMember) {
     view.notice = "shares records with " + shownText(directoryName(archive_.entryAt(active.overlappedSlot)));
+  }
   if (active.placement == Placement::overlapsDirectory) return view;
   view.header = extentHeader(archive_.file(), member, counts_);
   return view;
@@ -282,12 +372,13 @@ bool looksLikeLibrary(const ByteSource& source) {
 
 std::unique_ptr<LbrLibrary> openLbrLibrary(ByteSource source, std::string& failure) {
   std::uint8_t entry0[kEntrySize] = {};
-  std::vector<std::uint8_t> directory;
   errno = 0;
   if (source.readExactly(entry0, kEntrySize, 0)) {
-    directory.resize(decodeEntry(entry0).length * kRecordSize);
-    if (source.readExactly(directory.data(), directory.size(), 0))
-      return std::make_unique<LbrArchive>(std::move(source), std::move(directory));
+    const std::string path = source.path;
+    auto library = std::make_unique<LbrArchive>(std::move(source), decodeEntry(entry0).length * kRecordSize);
+    if (library->load()) return library;
+    failure = path + ": cannot read its directory: " + std::strerror(errno ? errno : EIO);
+    return nullptr;
   }
   failure = source.path + ": cannot read its directory: " + std::strerror(errno ? errno : EIO);
   return nullptr;

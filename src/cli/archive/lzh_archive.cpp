@@ -105,19 +105,23 @@ std::optional<EntryDate> entryDateOf(const std::optional<codec::LzhClock>& clock
 }
 
 // Where the first header is, by `recognize` over as many of the file's
-// first bytes as it asks for; none where it finds no archive.
+// first bytes as it asks for; none where it finds no archive. A source may
+// hold fewer bytes than its size (-r bids on a member's first bytes before
+// it has them all): the recognition is given what there is.
 template <class Recognize>
 std::optional<std::uint64_t> firstHeader(const ByteSource& source, std::size_t firstBytes, Recognize&& recognize) {
   std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(firstBytes, source.size));
   std::vector<std::uint8_t> bytes;
   for (;;) {
     bytes.resize(want);
-    if (want > 0 && !source.readExactly(bytes.data(), want, 0)) return std::nullopt;
+    const io::Transfer got = want > 0 ? source.read(bytes.data(), want, 0) : io::Transfer{};
+    if (got.error != 0) return std::nullopt;
+    bytes.resize(got.bytes);
     const codec::LzhRecognition found = recognize(std::span<const std::uint8_t>(bytes), source.size);
     switch (found.verdict) {
       case codec::LzhVerdict::archive: return found.start;
       case codec::LzhVerdict::moreBytes:
-        if (found.needed <= want) return std::nullopt;  // no more to give
+        if (found.needed <= bytes.size() || bytes.size() < want) return std::nullopt;  // no more to give
         want = found.needed;
         break;
       case codec::LzhVerdict::emptyFile:
@@ -131,7 +135,6 @@ std::optional<std::uint64_t> plainStart(const ByteSource& source) {
 }
 
 std::optional<std::uint64_t> programStart(const ByteSource& source) {
-  if (!source.mayBeProgram) return std::nullopt;
   return firstHeader(source, codec::kLzhSearchBytes, codec::findSelfExtractingLzh);
 }
 
@@ -338,8 +341,8 @@ MemberCheck LzhReader::check(const MemberView& view, Reading reading, PieceWrite
   const LzhHeader& header = archive_.header(view.member.index);
   const PackingFault unsupported{MemberResult::unsupported, codec::Ending::corrupt,
                                  "method " + methodName(header) + ", which this program does not decode"};
-  if (view.member.kind != MemberKind::file) return judgePacked({}, std::nullopt, {});
-  if (!decodable(header.methodId)) return judgePacked({}, unsupported, {});
+  if (view.member.kind != MemberKind::file) return judgePacked({}, std::nullopt, std::nullopt);
+  if (!decodable(header.methodId)) return judgePacked({}, unsupported, std::nullopt);
   const auto found = packed_.read(archive_.file(), view, reading, writer, unpacker(view.member), counts_);
   std::optional<PackingFault> fault;
   switch (found.outer) {
@@ -354,9 +357,7 @@ MemberCheck LzhReader::check(const MemberView& view, Reading reading, PieceWrite
       break;
     case codec::LzhDecodeResult::unsupported: fault = unsupported; break;
   }
-  const bool stored = codec::isStoredLzhMethod(header.methodId);
-  return judgePacked(found, fault,
-                     {header.crc, stored ? std::optional<std::uint64_t>(header.originalSize) : std::nullopt});
+  return judgePacked(found, fault, PackedFacts{header.crc, header.originalSize, header.compressedSize});
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ namespace zobrix::cli {
 bool looksLikeLzh(const ByteSource& source);
 std::unique_ptr<Archive> openLzhArchive(ByteSource source, std::string& failure);
 
-// Whether the bytes, where they may be a program (ByteSource::mayBeProgram),
-// hold an LZH archive behind it: the last bid, since it searches the first
-// 256 KiB.
+// Whether the bytes hold an LZH archive behind a program: the last bid,
+// since it searches the first 256 KiB, and made only where the bidding
+// allows (Bidding::selfExtracting).
 bool looksLikeSelfExtractingLzh(const ByteSource& source);
 std::unique_ptr<Archive> openSelfExtractingLzhArchive(ByteSource source, std::string& failure);
 

@@ -13,6 +13,7 @@ std::string_view resultName(MemberResult result) {
     case MemberResult::endsEarly: return "ends-early";
     case MemberResult::corrupt: return "corrupt";
     case MemberResult::unsupported: return "unsupported";
+    case MemberResult::sizeBad: return "size-bad";
   }
   return "corrupt";
 }

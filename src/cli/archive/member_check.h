@@ -19,10 +19,11 @@ enum class MemberResult : std::uint8_t {
   endsEarly,  // the data, or the library, ends before the member does
   corrupt,
   unsupported,  // packed in a way this program does not decode (ARC methods 10 and 11)
+  sizeBad,      // its bytes are whole, but not as many as its header says (an ARC member's)
 };
 
 // "ok", "ok-checksum-variant", "crc-bad", "checksum-bad", "ends-early",
-// "corrupt", "unsupported".
+// "corrupt", "unsupported", "size-bad".
 std::string_view resultName(MemberResult result);
 constexpr bool isGood(MemberResult result) {
   return result == MemberResult::ok || result == MemberResult::okChecksumVariant;
@@ -48,6 +49,7 @@ struct MemberCheck {
   std::uint64_t decodedBytes = 0;           // what the reading gave (a CRC-only reading: the stored bytes)
   std::string warning;                      // something odd that does not make the member bad
   bool misplaced = false;  // its bytes lie where none can be read (records inside the directory)
+  bool cutShort = false;   // the archive's bytes end inside it, or a read of them failed
 };
 
 // "ok", "ok-checksum-variant", "checksum-bad", "ends-early", "corrupt".

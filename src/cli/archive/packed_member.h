@@ -1,7 +1,12 @@
 // A member that its archive packs in a method of its own (ARC, LZH): the
 // packing undone, and then, when decoding is asked for and the bytes it
 // gives begin as a squeezed, crunched or CrLZH file does, that file
-// decoded once more. The archive keeps a CRC of the unpacked bytes only.
+// decoded once more, as the packing gives it: the packing on a thread of
+// its own into a PiecePipe, which the second decoder reads on the calling
+// thread. So a member costs a few pieces of memory and no disk, whatever
+// it decodes to; the first decoder runs on to the member's end when the
+// second stops early, since the archive's CRC is of all its bytes (it
+// keeps none of the stored bytes).
 //
 // A reader gives its packing as a callable, generic in the sink:
 //   unpack(ExtentReader& source, Sink& sink, std::optional<std::uint64_t> window) -> its result
@@ -17,7 +22,7 @@
 
 #include "cli/archive/archive.h"
 #include "cli/archive/extent_reader.h"
-#include "cli/archive/spill_buffer.h"
+#include "cli/archive/piece_pipe.h"
 #include "codec/crc16_arc.h"
 #include "codec/decoding.h"
 #include "codec/magic.h"
@@ -33,7 +38,6 @@ struct Unpacking {
   bool cutShort = false;               // the archive ends inside the member's data
   std::uint64_t missingBytes = 0;
   int readError = 0;
-  int spillError = 0;  // the unpacked bytes could not be kept for the inner decode
 };
 
 template <class Result>
@@ -48,17 +52,21 @@ struct PackingFault {
   std::string detail;
 };
 
-// What the header says the judgement needs.
+// What the header says that the unpacked bytes are judged by.
 struct PackedFacts {
-  std::optional<std::uint16_t> crc;           // the CRC it records; none: the bytes were not decoded to sum
-  std::optional<std::uint64_t> storedLength;  // a stored member's original size: warned of where its data differs
+  std::uint16_t crc;             // of the unpacked bytes
+  std::uint64_t originalSize;    // how many they are
+  std::uint64_t compressedSize;  // the data that gives them
 };
 
 // One finding for a member: the archive has no CRC of its own for the
 // stored bytes, only one of the unpacked file, so an archive cut short
-// comes first, then the packing's fault, then the bytes that could not be
-// kept, then that CRC, then the inner file's decode.
-MemberCheck judgePacked(const Unpacking& found, const std::optional<PackingFault>& fault, const PackedFacts& facts);
+// comes first, then the packing's fault, then that CRC, then the sizes
+// (bytes that agree with the CRC but not with the header's size), then the
+// inner file's decode. Without facts (a method not decoded, or a member
+// that is no file) nothing was summed, and the CRC is not judged.
+MemberCheck judgePacked(const Unpacking& found, const std::optional<PackingFault>& fault,
+                        const std::optional<PackedFacts>& facts);
 
 // Undoes members' packing for one run, keeping the decoders of the inner
 // files from one member to the next.
@@ -105,8 +113,7 @@ class PackedMembers {
   }
 
   // The packing undone, then (when the result is a compressed file and
-  // decoding is asked for) that file decoded in turn: from a SpillBuffer,
-  // since the second decoder reads what the first one writes.
+  // decoding is asked for) that file decoded in turn, through the pipe.
   template <class Unpack>
   auto read(const ByteSource& file, const MemberView& view, Reading reading, PieceWriter* writer, Unpack&& unpack,
             ReadingCounts& counts) {
@@ -119,18 +126,18 @@ class PackedMembers {
     OutputSink out(writer != nullptr ? *writer : nowhere);
     const bool inner = reading == Reading::decoded && view.header.method != codec::Method::stored;
     if (inner) {
-      SpillBuffer spill;
-      codec::Crc16ArcSink<SpillBuffer> summed{spill};
-      found.outer = unpack(source, summed, std::nullopt);
-      found.crc = summed.crc;
-      found.outerBytes = summed.count;
-      found.spillError = spill.error();
-      if (spill.whole()) {
-        SpillBuffer::Reader back(spill);
-        codec::MemberHeader header = codec::readMemberHeader(back);
-        found.inner = header.complete ? codec::decodeBody(decoders_, bodyFormat(header), back, out)
-                                      : codec::Ending::endsEarly;
-      }
+      PiecePipe pipe;
+      pipe.start([&](PiecePipe::Writer& piped) {
+        codec::Crc16ArcSink<PiecePipe::Writer> summed{piped};
+        found.outer = unpack(source, summed, std::nullopt);
+        found.crc = summed.crc;
+        found.outerBytes = summed.count;
+      });
+      PiecePipe::Reader& back = pipe.reader();
+      codec::MemberHeader header = codec::readMemberHeader(back);
+      found.inner = header.complete ? codec::decodeBody(decoders_, bodyFormat(header), back, out)
+                                    : codec::Ending::endsEarly;
+      pipe.finish();
     } else {
       codec::Crc16ArcSink<OutputSink> summed{out};
       found.outer = unpack(source, summed, std::nullopt);

@@ -1,8 +1,8 @@
-// Bytes gathered whole before they are read back: an ARC member whose
-// decoded bytes are themselves a squeezed, crunched or CrLZH file is
-// decoded once to here, then read back by the second decoder; a member
-// whose decoded bytes are an archive is gathered here and then opened as a
-// ByteSource. Up to kMemoryLimit bytes (or the limit it is made with) stay
+// Bytes gathered whole before they are read back, for what only a whole
+// copy serves: a member whose decoded bytes are an archive is gathered
+// here and then opened as a ByteSource, which its reader reads at will. (A
+// squeezed, crunched or CrLZH file inside an ARC member needs no copy: it
+// is read as it is decoded, through a PiecePipe.) Up to kMemoryLimit bytes (or the limit it is made with) stay
 // in memory; beyond that they go to a temporary file that has no name (and
 // so cannot outlive the run), so that a member of any size costs a
 // bounded amount of memory.
@@ -36,6 +36,8 @@ class SpillBuffer final : public PieceWriter {
   bool whole() const { return error_ == 0; }
   int error() const { return error_; }
   std::uint64_t size() const { return size_; }
+  // The bytes held in memory: the first ones.
+  const std::vector<std::uint8_t>& memory() const { return memory_; }
 
   // What was gathered, as a source named `path`; the buffer is empty after.
   // Only for a buffer that kept every byte.

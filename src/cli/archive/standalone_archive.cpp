@@ -14,6 +14,7 @@ class StandaloneArchive final : public Archive {
 
   ArchiveFormat format() const override { return ArchiveFormat::standalone; }
   std::size_t memberCount() const override { return 1; }
+  DateSource recordedDates() const override { return DateSource::none; }
   ArchiveMember member(std::size_t) const override {
     ArchiveMember member;
     const std::string& path = file().path;

@@ -1,12 +1,9 @@
 #include "cli/collection/ordered_jobs.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -36,10 +33,6 @@ struct Piece {
   Channel channel;
   std::string bytes;
 };
-
-// What a thread brings on itself, directed at that thread: blocked, the
-// kernel would end the program at once, without the handler.
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS};
 
 // The output all jobs hold together: now, and the most at any time.
 class HeldCount {
@@ -158,17 +151,7 @@ struct OrderedJobs::State {
   }
 
   void startWorker() {
-    sigset_t blocked = signals::terminatingSet();
-    for (int signal : kFaultSignals) sigdelset(&blocked, signal);
-    sigset_t previous;
-    pthread_sigmask(SIG_BLOCK, &blocked, &previous);  // a new thread takes its creator's mask
-    try {
-      threads.emplace_back([this] { serve(); });
-    } catch (...) {
-      pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-      throw;
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    threads.push_back(signals::workerThread([this] { serve(); }));
   }
 
   // A worker: the waiting jobs, oldest first, until the pool ends.

@@ -49,6 +49,12 @@ constexpr std::size_t kFoldersKept = 16;
 // What stands at a name in DIR before anything is written there.
 enum class AtName : std::uint8_t { nothing, file, directory, theLibrary };
 
+std::string joinedFolders(const std::vector<std::string>& folders) {
+  std::string path;
+  for (const std::string& folder : folders) path += (path.empty() ? "" : "/") + folder;
+  return path;
+}
+
 // "NOTES.TXT" -> "NOTES_1.TXT"; "README" -> "README_1".
 std::string numbered(const std::string& name, unsigned n) {
   std::size_t dot = name.rfind('.');
@@ -56,14 +62,19 @@ std::string numbered(const std::string& name, unsigned n) {
   return dot == std::string::npos || dot == 0 ? name + suffix : name.substr(0, dot) + suffix + name.substr(dot);
 }
 
+}  // namespace
+
 class Extractor {
  public:
-  Extractor(ScriptRun& run, int directory) : run_(run), directory_(directory), random_(std::random_device{}()) {}
+  Extractor(const ScriptOptions& options, int directory)
+      : options_(options), directory_(directory), random_(std::random_device{}()) {}
 
-  void extract(const MemberView& view) {
+  // A member's bytes into its file, in the folders of its run and its own.
+  void extract(ScriptRun& run, const MemberView& view, MemberBytes& bytes) {
+    run_ = &run;
     const ArchiveMember& member = view.member;
-    const ScriptOptions& options = run_.options;
-    subject_ = shownName(member.name, member.slot);
+    const ScriptOptions& options = options_;
+    subject_ = run.memberName(view);
     folder_ = directory_;
     prefix_.clear();
     switch (member.kind) {
@@ -83,7 +94,7 @@ class Extractor {
       refuse("not extracted: " + std::string(target.refusal));
       return;
     }
-    if (!enterFolders(member)) return;
+    if (!enterFolders(run.folders, member)) return;
     // A name this run has written already is never replaced: the later
     // member gets a name of its own beside it.
     std::string name = target.name;
@@ -93,14 +104,14 @@ class Extractor {
     if (!usable(at, name)) return;
 
     const Reading reading = options.asStored ? Reading::asStored : Reading::decoded;
-    const bool text = run_.convertsText(view, reading);
+    const bool text = bytes.convertsText(reading);
     TemporaryFile temporary = createTemporary(name);
     if (temporary.fd() < 0) return;
     FileWriter file(temporary.fd());
     TextFilter filter(file);
     PieceWriter& writer = text ? static_cast<PieceWriter&>(filter) : file;
-    MemberCheck check = run_.reading.check(view, reading, &writer);
-    run_.noteWarning(view, check);
+    MemberCheck check = bytes.read(reading, &writer);
+    run.noteWarning(view, check);
     setTimes(temporary.fd(), member);
     int writeError = file.error();
     if (const int closing = closeNamed(temporary); closing != 0 && writeError == 0) writeError = closing;
@@ -110,15 +121,17 @@ class Extractor {
     if ((good || options.keepFailed) && place(temporary, name, at == AtName::file)) {
       written_.insert(prefix_ + name);
       if (good) ++counts_.written;
-      std::string shown = padded(shownText(prefix_ + name), 14) + " " +
+      // The names of a nested archive's members, or a tree's, begin with their folders: the column is widened by them.
+      const std::size_t width = 14 + (run.folders.empty() ? 0 : shownText(joinedFolders(run.folders)).size() + 1);
+      std::string shown = padded(shownText(prefix_ + name), width) + " " +
                           rightAligned(std::to_string(file.written()), 9) + "  " +
-                          run_.archive.writtenMethod(view, options.asStored);
+                          run.archive.writtenMethod(view, options.asStored);
       if (text) shown += "  as text";
       if (!good) shown += "  partial";
       if (clash) shown += "  (" + shownText(prefix_ + target.name) + " was written before)";
-      run_.line(shown);
+      run.line(shown);
       if (clash)
-        run_.note(subject_, shownText(prefix_ + target.name) +
+        run.note(subject_, shownText(prefix_ + target.name) +
                                 " was written by an earlier member of this run; written as " +
                                 shownText(prefix_ + name));
       return;
@@ -126,11 +139,37 @@ class Extractor {
     removeTemporary(folder_, temporary);
   }
 
-  // "N members: W written, S skipped, F failed".
-  std::string summary() const {
+  // -r: where the members of the archive in `container` go: a folder named
+  // as the member would have been written, beside the files of its run's
+  // archive (and numbered as a file would be, should this run have given
+  // that name already). False, the member refused, where it cannot be.
+  bool enterArchive(ScriptRun& run, const MemberView& container, ScriptRun& inner) {
+    run_ = &run;
+    subject_ = run.memberName(container);
+    folder_ = directory_;
+    prefix_.clear();
+    TargetName target = targetName(decodedName(container, options_.asStored), options_.lowerCase);
+    if (target.name.empty()) {
+      refuse("not extracted: " + std::string(target.refusal));
+      return false;
+    }
+    if (!enterFolders(run.folders, {})) return false;
+    std::string name = target.name;
+    if (written_.count(prefix_ + name) > 0) name = freeNumbered(name);
+    written_.insert(prefix_ + name);
+    inner.folders = run.folders;
+    inner.folders.push_back(name);
+    return true;
+  }
+
+  // "N members: W written, S skipped, F failed", counted since the last summary.
+  std::string summary() {
     std::size_t total = counts_.written + counts_.skipped + counts_.failed;
-    return std::to_string(total) + (total == 1 ? " member: " : " members: ") + std::to_string(counts_.written) +
-           " written, " + std::to_string(counts_.skipped) + " skipped, " + std::to_string(counts_.failed) + " failed";
+    std::string text = std::to_string(total) + (total == 1 ? " member: " : " members: ") +
+                       std::to_string(counts_.written) + " written, " + std::to_string(counts_.skipped) +
+                       " skipped, " + std::to_string(counts_.failed) + " failed";
+    counts_ = {};
+    return text;
   }
 
  private:
@@ -141,7 +180,7 @@ class Extractor {
   };
 
   void refuse(const std::string& text) {
-    run_.fail(subject_, text);
+    run_->fail(subject_, text);
     ++counts_.failed;
   }
 
@@ -149,7 +188,7 @@ class Extractor {
   AtName atName(const std::string& name) const {
     struct stat status {};
     if (fstatat(folder_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return AtName::nothing;
-    if (run_.archive.file().identity.is(status)) return AtName::theLibrary;
+    if (run_->topArchive().file().identity.is(status)) return AtName::theLibrary;
     return S_ISDIR(status.st_mode) ? AtName::directory : AtName::file;
   }
 
@@ -168,15 +207,21 @@ class Extractor {
   }
 
   // Makes the member's folders below DIR where they are missing, and opens
-  // the last: each step relative to the one before, never through a link,
-  // each name taken as a file's name is. False, the member refused, where
-  // one cannot be used.
-  bool enterFolders(const ArchiveMember& member) {
-    if (member.folders.empty()) return true;
+  // the last: each step relative to the one before, never through a link;
+  // first those its run has named already (`made`), then its own, each
+  // name taken as a file's name is. False, the member refused, where one
+  // cannot be used.
+  bool enterFolders(const std::vector<std::string>& made, const ArchiveMember& member) {
+    const std::vector<std::string>& folders = member.folders;
+    if (made.empty() && folders.empty()) return true;
     std::string prefix;
     std::vector<std::string> names;
-    for (const std::string& stored : member.folders) {
-      TargetName folder = targetName(stored, run_.options.lowerCase, member.nameHighBit);
+    for (const std::string& name : made) {
+      names.push_back(name);
+      prefix += name + "/";
+    }
+    for (const std::string& stored : folders) {
+      TargetName folder = targetName(stored, options_.lowerCase, member.nameHighBit);
       if (folder.name.empty()) {
         refuse("not extracted: its folder " + shownText(stored) + ": " + std::string(folder.refusal));
         return false;
@@ -229,8 +274,8 @@ class Extractor {
       case AtName::theLibrary: refuse(shown + " is the library itself; not replaced"); return false;
       case AtName::directory: refuse(shown + " is a directory; not replaced"); return false;
       case AtName::file:
-        if (run_.options.force) return true;
-        if (run_.options.skipExisting) {
+        if (options_.force) return true;
+        if (options_.skipExisting) {
           ++counts_.skipped;
           return false;
         }
@@ -245,13 +290,13 @@ class Extractor {
     TemporaryFile temporary = zobrix::createTemporary(folder_, kNewFileMode, random_);
     if (temporary.fd() < 0)
       refuse("cannot create a file for " + shownText(prefix_ + target) + " in " +
-             shownText(run_.options.directory) + ": " + std::strerror(errno));
+             shownText(options_.directory) + ": " + std::strerror(errno));
     return temporary;
   }
 
   // The member's recorded date as the instant it stands for; a standalone file's own time.
   void setTimes(int fd, const ArchiveMember& member) {
-    const std::optional<std::time_t> when = shownInstant(run_.options, member);
+    const std::optional<std::time_t> when = shownInstant(options_, member);
     if (!when) return;  // nothing recorded: the time of writing stands
     timespec times[2] = {{*when, 0}, {*when, 0}};
     futimens(fd, times);
@@ -263,7 +308,7 @@ class Extractor {
   bool place(TemporaryFile& temporary, const std::string& target, bool replacing) {
     if (placeTemporary(folder_, temporary, target, replacing, random_)) return true;
     std::string why = errno == EEXIST ? "exists; not replaced (-f replaces it, -s skips it)" : std::strerror(errno);
-    run_.fail(subject_, shownText(prefix_ + target) + ": " + why);
+    run_->fail(subject_, shownText(prefix_ + target) + ": " + why);
     return false;
   }
 
@@ -271,11 +316,12 @@ class Extractor {
     ++counts_.failed;
     std::string what = writeError != 0 ? shownText(prefix_ + target) + " cannot be written: " + std::strerror(writeError)
                                        : std::string(resultName(check.result)) + ": " + check.detail;
-    run_.fail(subject_, what + (run_.options.keepFailed ? "; what was decoded is kept"
+    run_->fail(subject_, what + (options_.keepFailed ? "; what was decoded is kept"
                                                           : "; no file written (-k keeps what was decoded)"));
   }
 
-  ScriptRun& run_;
+  const ScriptOptions& options_;
+  ScriptRun* run_ = nullptr;  // the run of the member being written
   int directory_;  // DIR
   std::mt19937 random_;
   std::string subject_;            // the member, as messages name it
@@ -287,25 +333,56 @@ class Extractor {
   Counts counts_;
 };
 
-}  // namespace
+namespace {
 
-void extractMembers(ScriptRun& run) {
-  const std::string& path = run.options.directory;
-  if (int error = makeDirectories(path); error != 0) {
-    run.failLibrary(shownText(path) + ": " + std::strerror(error));
-    return;
-  }
-  FileHandle directory(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.get() < 0) {
-    run.failLibrary(shownText(path) + ": " + std::strerror(errno));
-    return;
-  }
+void extractArchive(ScriptRun& run, Extractor& extractor) {
   if (directoryVerdict(run.archive) == CrcVerdict::bad)
     run.failLibrary("directory CRC does not match: names, places or dates may be wrong");
-  InterruptCleanup cleanup;
-  Extractor extractor(run, directory.get());
-  run.forEachSelected([&](const MemberView& view) { extractor.extract(view); });
-  run.line(extractor.summary());
+  run.forEachMember(
+      [&](const MemberView& view, MemberBytes& bytes) { extractor.extract(run, view, bytes); },
+      // Under -r an archive is not written as a file: its members are, in a folder of its name.
+      [&](const MemberView& view, MemberBytes& bytes, ScriptRun& inner, bool chosen) {
+        const MemberCheck& check = *bytes.readAhead();
+        if (chosen && !isGood(check.result))
+          run.fail(run.memberName(view), std::string(resultName(check.result)) + ": " + check.detail);
+        if (extractor.enterArchive(run, view, inner)) extractArchive(inner, extractor);
+      });
 }
+
+}  // namespace
+
+struct Extraction::State {
+  FileHandle directory;
+  std::unique_ptr<Extractor> extractor;
+};
+
+Extraction::Extraction(const ScriptOptions& options) : state_(std::make_unique<State>()) {
+  const std::string& path = options.directory;
+  if (int error = makeDirectories(path); error != 0) {
+    failure_ = shownText(path) + ": " + std::strerror(error);
+    return;
+  }
+  state_->directory = FileHandle(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (state_->directory.get() < 0) {
+    failure_ = shownText(path) + ": " + std::strerror(errno);
+    return;
+  }
+  state_->extractor = std::make_unique<Extractor>(options, state_->directory.get());
+}
+
+Extraction::~Extraction() = default;
+
+void Extraction::extract(ScriptRun& run) {
+  if (!failure_.empty()) {
+    run.failLibrary(failure_);
+    return;
+  }
+  InterruptCleanup cleanup;
+  extractArchive(run, *state_->extractor);
+  run.line(state_->extractor->summary());
+}
+
+void extractMembers(ScriptRun& run) { Extraction(run.options).extract(run); }
+
 
 }  // namespace zobrix::cli

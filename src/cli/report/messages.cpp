@@ -58,6 +58,7 @@ void Messages::say(std::initializer_list<std::string_view> about, std::string_vi
 void Messages::fail(std::initializer_list<std::string_view> about, std::string_view text) {
   say(about, text);
   failed_ = true;
+  ++faults_;
 }
 
 void Messages::note(std::initializer_list<std::string_view> about, std::string_view text) {

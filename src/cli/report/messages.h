@@ -59,6 +59,8 @@ class Messages {
   void line(std::string_view text);
 
   bool failed() const { return failed_; }
+  // How many faults have been told.
+  std::size_t faults() const { return faults_; }
   bool quiet() const { return quiet_; }
 
   std::ostream& out;
@@ -69,6 +71,7 @@ class Messages {
 
   bool quiet_;
   bool failed_ = false;
+  std::size_t faults_ = 0;
 };
 
 }  // namespace zobrix::cli

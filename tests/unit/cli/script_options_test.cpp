@@ -88,6 +88,25 @@ TEST(CliOptions, EachModeTakesItsOwnOptions) {
   EXPECT_NE(parsed({"-pna", "L"}).text, TextConversion::none);
 }
 
+TEST(CliOptions, TheCollectionOptions) {
+  ScriptOptions options = parsed({"-tr", "--depth", "3", "-j", "4", "--json-lines", "TREE"});
+  EXPECT_TRUE(options.recursive && options.jsonLines);
+  EXPECT_EQ(options.depth, 3u);
+  EXPECT_EQ(options.jobs, 4u);
+  EXPECT_EQ(jobsOf(options), 4u);
+
+  options = parsed({"--extract", "--recursive", "--jobs=2", "--depth=64", "L"});
+  EXPECT_TRUE(options.recursive);
+  EXPECT_EQ(options.depth, 64u);
+  EXPECT_EQ(options.jobs, 2u);
+  EXPECT_EQ(parsed({"-lj8", "L"}).jobs, 8u);
+
+  // By default one job without -r, and under -r as many as there are processors.
+  EXPECT_EQ(parsed({"-l", "L"}).depth, kDefaultDepth);
+  EXPECT_EQ(jobsOf(parsed({"-l", "L"})), 1u);
+  EXPECT_GE(jobsOf(parsed({"-lr", "L"})), 1u);
+}
+
 struct UsageCase {
   Arguments arguments;
   std::string message;  // the first line on standard error, after "zobrix: "
@@ -121,6 +140,15 @@ TEST(CliOptions, UsageErrorsGoToStandardErrorWithStatusTwo) {
       {{"-x", "-d"}, "-d needs a directory"},
       {{"-x", "-d", "", "L"}, "-d needs a directory"},
       {{"-D", "L", "MEMBER"}, "-D takes one library and no members"},
+      {{"-l", "--json", "--json-lines", "L"}, "--json and --json-lines do not go together"},
+      {{"-x", "--json-lines", "L"}, "--json-lines does not go with -x"},
+      {{"-u", "-r", "L", "F"}, "-r does not go with -u"},
+      {{"-t", "--depth", "2", "L"}, "--depth goes with -r"},
+      {{"-tr", "--depth", "0", "L"}, "--depth takes a number of levels from 1 to 64"},
+      {{"-tr", "--depth=65", "L"}, "--depth takes a number of levels from 1 to 64"},
+      {{"-t", "-j", "x", "L"}, "-j takes a number of jobs from 1 to 256"},
+      {{"-t", "-j", "-3", "L"}, "-j takes a number of jobs from 1 to 256"},
+      {{"-t", "--jobs=257", "L"}, "-j takes a number of jobs from 1 to 256"},
   };
   for (const UsageCase& usage : cases) {
     std::ostringstream out, err;
@@ -138,6 +166,9 @@ TEST(CliOptions, HelpAndVersionGoToStandardOutputWithStatusZero) {
     EXPECT_EQ(err.str(), "");
   }
   EXPECT_NE(usageText().find("-D, --decode"), std::string_view::npos);
+  // Every line fits a terminal of 80 columns.
+  std::istringstream lines{std::string(usageText())};
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   std::ostringstream out, err;
   EXPECT_EQ(runScriptCommand({"--version"}, out, err), 0);
   EXPECT_EQ(out.str(), "zobrix 1.06\n");

@@ -113,5 +113,45 @@ TEST(LbrArchive, WhereTheRecordsLieIsTheReadersOwn) {
   EXPECT_EQ(reading.counts().bytesRead, before);
 }
 
+
+// A directory past what the reader keeps whole is read a window at a time
+// as its entries are asked for: the same members, names and verdicts as a
+// directory it keeps whole, entries past the first window and asked for out
+// of order included, and its CRC over every window.
+TEST(LbrArchive, ALargeDirectoryIsReadAWindowAtATimeWithTheSameResult) {
+  constexpr std::size_t kMembers = 3000;  // slots past the first 64 KiB window (2,048 entries)
+  auto build = [&](std::uint16_t directoryRecords) {
+    LbrWriter writer;
+    writer.directoryRecords(directoryRecords);
+    for (std::size_t n = 0; n < kMembers; ++n) {
+      const std::string name = "M" + std::to_string(n) + ".TXT";
+      if (n % 7 == 3) writer.deleted(name, toBytes("gone"));
+      writer.member(name, toBytes("member " + std::to_string(n)));
+    }
+    return writer.build();
+  };
+  TempDir dir;
+  const cli::OpenedArchive whole = cli::openArchive(dir.write("WHOLE.LBR", build(1000)));
+  const cli::OpenedArchive windowed = cli::openArchive(dir.write("WINDOWED.LBR", build(9000)));  // 1.1 MiB
+  ASSERT_EQ(whole.status, cli::OpenStatus::ok) << whole.message;
+  ASSERT_EQ(windowed.status, cli::OpenStatus::ok) << windowed.message;
+  ASSERT_EQ(windowed.archive->memberCount(), kMembers);
+  EXPECT_EQ(windowed.archive->directoryCrc(), cli::CrcVerdict::ok);
+  EXPECT_EQ(windowed.archive->summary(), "36000 slots, 32999 free (429 deleted); directory CRC ok");
+  for (std::size_t n : {kMembers - 1, std::size_t{0}, std::size_t{2500}, std::size_t{17}}) {
+    const cli::ArchiveMember a = whole.archive->member(n);
+    const cli::ArchiveMember b = windowed.archive->member(n);
+    EXPECT_EQ(a.name, "M" + std::to_string(n) + ".TXT");
+    EXPECT_EQ(b.name, a.name);
+    EXPECT_EQ(b.slot, a.slot);
+    EXPECT_EQ(b.storedBytes, a.storedBytes);
+  }
+  Bytes damaged = build(9000);
+  damaged[9000 * 128 - 1] ^= 1;  // the directory's last byte, in its last window
+  const cli::OpenedArchive bad = cli::openArchive(dir.write("BAD.LBR", damaged));
+  ASSERT_EQ(bad.status, cli::OpenStatus::ok) << bad.message;
+  EXPECT_EQ(bad.archive->directoryCrc(), cli::CrcVerdict::bad);
+}
+
 }  // namespace
 }  // namespace zobrix::testing

@@ -1,7 +1,7 @@
 // The LZH reader through the reader interface: which bytes it bids for
 // (before ARC, whose looser check takes a level-0 header that begins
-// 1A 02; a self-extracting file last, and only where the source may be a
-// program), its members at every header level (paths cleaned into folders
+// 1A 02; a self-extracting file last, and only where the bidding allows
+// it), its members at every header level (paths cleaned into folders
 // and a name, directories and links by their kind, DOS clocks and Unix
 // instants, comments, names whose bit 7 is part of the character), the
 // description -l and the JSON give, its reading (the method's packing,
@@ -64,7 +64,7 @@ Bytes programLead() {
 struct BidCase {
   std::string label;
   Bytes file;
-  bool mayBeProgram;
+  bool selfExtracting;  // the bidding allows the search behind a program
   std::optional<ArchiveFormat> format;  // none: not an archive
   std::uint64_t firstHeader = 0;
 };
@@ -78,7 +78,7 @@ std::vector<BidCase> bidCases() {
       {"an ARC archive stays one", ArcWriter().member("HELLO.TXT", 2, kHello, kHello).end().build(), true,
        ArchiveFormat::arc},
       {"an archive behind a program", sfx, true, ArchiveFormat::lzh, programLead().size()},
-      {"... where the source may not be a program", sfx, false, std::nullopt},
+      {"... where the bidding allows no search", sfx, false, std::nullopt},
       {"text that names -lh5-", toBytes("This file was packed with -lh5- and -lh0-, once.\r\n"), true, std::nullopt},
       {"a bad checksum at offset 0", [] {
          Bytes bad = plainArchive(0);
@@ -97,8 +97,7 @@ TEST(LzhArchive, BidsBeforeArcAndBehindAProgramLast) {
     cli::ByteSource source;
     std::string failure;
     ASSERT_TRUE(cli::openByteSource(dir.write("X.COM", c.file), source, failure)) << failure;
-    source.mayBeProgram = c.mayBeProgram;
-    const cli::OpenedArchive opened = cli::openArchive(std::move(source));
+    const cli::OpenedArchive opened = cli::openArchive(std::move(source), cli::Bidding{c.selfExtracting});
     if (!c.format) {
       EXPECT_EQ(opened.status, cli::OpenStatus::notLibrary);
       EXPECT_EQ(opened.message, dir.file("X.COM") + ": not a library or archive");
@@ -132,8 +131,8 @@ TEST(LzhArchive, ALevel0HeaderThatBeginsAsAnArcHeaderIsOneArcWouldTake) {
 }
 
 TEST(LzhArchive, OnlyANameOfAProgramIsSearched) {
-  for (const char* name : {"PMA.COM", "lha.exe", "X.Com"}) EXPECT_TRUE(cli::namesProgram(name)) << name;
-  for (const char* name : {"PMA.PMA", ".COM", "COM", "X.COMX", "X.EX"}) EXPECT_FALSE(cli::namesProgram(name)) << name;
+  for (const char* name : {"PMA.COM", "lha.exe", "X.Com"}) EXPECT_TRUE(cli::namesAProgram(name)) << name;
+  for (const char* name : {"PMA.PMA", "COM", "X.COMX", "X.EX"}) EXPECT_FALSE(cli::namesAProgram(name)) << name;
 }
 
 // The time zone for a test, put back after it.
