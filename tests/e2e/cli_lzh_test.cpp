@@ -21,6 +21,7 @@
 #include "support/bytes.h"
 #include "support/crlzh_encoder.h"
 #include "support/cruncher.h"
+#include "support/lbr_writer.h"
 #include "support/lh_huffman_encoder.h"
 #include "support/lzh_writer.h"
 #include "support/process_runner.h"
@@ -414,6 +415,27 @@ TEST(CliLzh, ASelfExtractingFileAndStandardInput) {
   RunResult piped = runZobrixShell("\"$Z\" -p - < T.LZH", dir);
   EXPECT_EQ(piped.exitStatus, 0) << piped;
   EXPECT_EQ(bytesToString(piped.out), "one\r\ntwo\r\n");
+}
+
+// Under -r an LZH archive held in a library is opened, and a library held
+// in an LZH archive; a self-extracting one only in a member named as a
+// program, as in a folder walk.
+TEST(CliLzh, ArchivesInsideArchivesUnderR) {
+  const Bytes notes = numberedLines(30);
+  const Bytes lzh = LzhWriter().member(packed(1, "NOTES.TXT", notes)).end().build();
+  const Bytes sfx = concat({{0xEB, 0x1C}, toBytes("a program's code"), randomBytes(300, 8), lzh});
+  const Bytes library = LbrWriter().member("A.LZH", lzh).member("B.COM", sfx).member("C.BIN", sfx).build();
+  TempDir dir;
+  dir.write("OUTER.LZH", LzhWriter().member(lzhMember(2, "-lh0-", "LIB/INNER.LBR", library)).end().build());
+  RunResult run = zobrix({"-x", "-r", "-d", "out", "OUTER.LZH"}, dir);
+  EXPECT_EQ(run.exitStatus, 0) << run;
+  EXPECT_EQ(dir.tree("out"), (Names{"LIB/", "LIB/INNER.LBR/", "LIB/INNER.LBR/A.LZH/", "LIB/INNER.LBR/A.LZH/NOTES.TXT",
+                                    "LIB/INNER.LBR/B.COM/", "LIB/INNER.LBR/B.COM/NOTES.TXT", "LIB/INNER.LBR/C.BIN"}));
+  EXPECT_TRUE(sameBytes(notes, dir.read("out/LIB/INNER.LBR/A.LZH/NOTES.TXT")));
+  EXPECT_TRUE(sameBytes(notes, dir.read("out/LIB/INNER.LBR/B.COM/NOTES.TXT")));
+  EXPECT_TRUE(sameBytes(paddedToRecords(sfx), dir.read("out/LIB/INNER.LBR/C.BIN")));
+  RunResult tested = zobrix({"-t", "-r", "OUTER.LZH"}, dir);
+  EXPECT_EQ(tested.exitStatus, 0) << tested;
 }
 
 // ---------------------------------------------------------------------------

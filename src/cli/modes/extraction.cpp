@@ -148,16 +148,17 @@ class Extractor {
     subject_ = run.memberName(container);
     folder_ = directory_;
     prefix_.clear();
-    TargetName target = targetName(decodedName(container, options_.asStored), options_.lowerCase);
+    TargetName target = writtenName(container, options_.asStored, options_.lowerCase);
     if (target.name.empty()) {
       refuse("not extracted: " + std::string(target.refusal));
       return false;
     }
-    if (!enterFolders(run.folders, {})) return false;
+    // Where the member itself stands in folders (an LZH member's path), its archive's folder is in them.
+    if (!enterFolders(run.folders, container.member)) return false;
     std::string name = target.name;
     if (written_.count(prefix_ + name) > 0) name = freeNumbered(name);
     written_.insert(prefix_ + name);
-    inner.folders = run.folders;
+    inner.folders = enteredFolders_;
     inner.folders.push_back(name);
     return true;
   }
@@ -213,6 +214,7 @@ class Extractor {
   // cannot be used.
   bool enterFolders(const std::vector<std::string>& made, const ArchiveMember& member) {
     const std::vector<std::string>& folders = member.folders;
+    enteredFolders_ = made;
     if (made.empty() && folders.empty()) return true;
     std::string prefix;
     std::vector<std::string> names;
@@ -229,6 +231,7 @@ class Extractor {
       names.push_back(folder.name);
       prefix += folder.name + "/";
     }
+    enteredFolders_ = names;
     if (auto kept = openFolders_.find(prefix); kept != openFolders_.end()) {
       folder_ = kept->second.get();
       prefix_ = prefix;
@@ -328,6 +331,7 @@ class Extractor {
   int folder_ = -1;                // the member's folder: DIR or one below it
   std::string prefix_;             // that folder's path below DIR, ending in "/"; "" for DIR
   std::map<std::string, FileHandle> openFolders_;  // folders below DIR kept open, by prefix
+  std::vector<std::string> enteredFolders_;        // the names of the folders enterFolders entered last
   std::set<std::string> written_;  // paths below DIR this run has given files
   std::map<std::string, unsigned> nextNumber_;  // by path: the last n of NAME_n this run gave
   Counts counts_;
