@@ -8,7 +8,7 @@
 #include "codec/crc16_arc.h"
 #include "support/bytes.h"
 #include "support/crlzh_encoder.h"
-#include "support/lzh_members.h"
+#include "support/lzh_writer.h"
 #include "support/lzh_tools.h"
 #include "support/process_runner.h"
 

@@ -30,6 +30,7 @@
 #include "codec/pmarc_pm2_decoder.h"
 #include "support/bytes.h"
 #include "support/lzh_members.h"
+#include "support/lzh_writer.h"
 #include "support/pmarc_encoder.h"
 #include "support/process_runner.h"
 
@@ -137,10 +138,9 @@ struct EncodedInputs {
     if (folder == nullptr) return;
     const std::string at = std::string(folder) + "/";
     auto archive = [&](const char* name, const LzhMember& member) {
-      zobrix::testing::writeFile(at + name, zobrix::testing::concat({zobrix::testing::lzhLevel0Member(
-                                                                         "data.bin", member.method, member.data,
-                                                                         member.originalSize, member.crc),
-                                                                     {0x00}}));
+      zobrix::testing::writeFile(at + name, zobrix::testing::lzhArchive({zobrix::testing::lzhLevel0Member(
+                                                member.method, "data.bin", member.data,
+                                                static_cast<std::uint32_t>(member.originalSize), member.crc)}));
     };
     zobrix::testing::writeFile(at + "VARIED.BIN", varied);
     zobrix::testing::writeFile(at + "PROGRAM.BIN", program);

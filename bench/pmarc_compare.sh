@@ -9,11 +9,13 @@
 #   PROGRAM-PM1/PM2.PMA     and of real machine code, coded by the tests'
 #                           encoders (zobrix_bench writes them)
 #
-# Ours is the decoder alone (Google Benchmark, zobrix_bench, from memory to a
-# sink that keeps the CRC); lhasa's is `lhasa -t` (decode and check the CRC)
-# as a whole process, from which its start, `lhasa -t` of pmarc2/pm0.pma (a
-# stored member), is taken off. The program has no LZH reader yet to time as
-# a whole process.
+# First the whole processes: `zobrix -t` beside `lhasa -t` (decode and
+# check the CRC, nothing written) and `zobrix -x` beside `lhasa x` (each
+# into a folder of its own, in memory where /dev/shm is), after checking
+# that both give every member back. Then the decoder alone (Google
+# Benchmark, zobrix_bench, from memory to a sink that keeps the CRC)
+# beside `lhasa -t` less its start, `lhasa -t` of pmarc2/pm0.pma (a stored
+# member).
 #
 # Usage: bench/pmarc_compare.sh
 # Environment:
@@ -26,7 +28,9 @@ build=${ZOBRIX_BENCH_BUILD:-$root/build-bench}
 runs=${ZOBRIX_BENCH_RUNS:-30}
 fixtures=$root/../shared/fixtures/lzh
 [[ -d $fixtures ]] || { echo "pmarc_compare.sh: the shared fixtures are not at $fixtures" >&2; exit 1; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/zobrix-pmarc.XXXXXX")
+scratch=${TMPDIR:-/tmp}
+[[ -d /dev/shm && -w /dev/shm ]] && scratch=/dev/shm
+work=$(mktemp -d "$scratch/zobrix-pmarc.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 missing=()
@@ -40,8 +44,9 @@ fi
 
 {
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=ON -DZOBRIX_BENCH=ON &&
-    cmake --build "$build" -j4 --target zobrix_bench
+    cmake --build "$build" -j4 --target zobrix zobrix_bench
 } >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
+zobrix=$build/zobrix
 echo "Machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 
@@ -63,6 +68,37 @@ for input in VARIED PROGRAM; do
       { echo "pmarc_compare.sh: lhasa does not give back $input.BIN from $input-$method.PMA" >&2; exit 1; }
   done
 done
+
+# The whole processes: both give every member back, then each timed.
+wholeCommands=()
+for archive in "${archives[@]}"; do
+  name=$(basename "$archive")
+  "$zobrix" -t -q "$archive" || { echo "pmarc_compare.sh: zobrix -t fails $archive" >&2; exit 1; }
+  mkdir -p "$work/z-$name" "$work/l-$name"
+  "$zobrix" -x -q -d "$work/z-$name" "$archive"
+  lhasa xfq2w="$work/l-$name" "$archive" >/dev/null
+  for file in "$work/z-$name"/*; do
+    [[ -f $file ]] || continue
+    # lhasa lower-cases an all-capital name and keeps a bare final "."
+    theirs=$(find "$work/l-$name" -maxdepth 1 -iname "$(basename "$file")" -o -maxdepth 1 -iname "$(basename "$file")." | head -1)
+    cmp -s "$file" "$theirs" || { echo "pmarc_compare.sh: zobrix and lhasa differ on $name $(basename "$file")" >&2; exit 1; }
+  done
+  wholeCommands+=(-n "$name zobrix -t" "$zobrix -t -q $archive" -n "$name lhasa -t" "lhasa -t $archive"
+                  -n "$name zobrix -x" "$zobrix -x -f -q -d $work/z-$name $archive"
+                  -n "$name lhasa x" "lhasa xfq2w=$work/l-$name $archive")
+done
+hyperfine -N --warmup 3 --runs "$runs" --style none --export-csv "$work/whole.csv" "${wholeCommands[@]}" \
+  >"$work/whole.log" 2>&1 || { cat "$work/whole.log" >&2; exit 1; }
+whole() { awk -F, -v name="$1" '$1 == name { print $4 * 1000 }' "$work/whole.csv"; }
+printf '%-18s %12s %10s %7s %12s %10s %7s\n' archive "zobrix -t" "lhasa -t" ratio "zobrix -x" "lhasa x" ratio
+for archive in "${archives[@]}"; do
+  name=$(basename "$archive")
+  awk -v n="$name" -v zt="$(whole "$name zobrix -t")" -v lt="$(whole "$name lhasa -t")" \
+    -v zx="$(whole "$name zobrix -x")" -v lx="$(whole "$name lhasa x")" \
+    'BEGIN { printf "%-18s %12.2f %10.2f %6.1fx %12.2f %10.2f %6.1fx\n", n, zt, lt, lt / zt, zx, lx, lx / zx }'
+done
+echo "(ms: hyperfine medians over $runs runs of each whole process, start-up included)"
+echo
 
 commands=("lhasa -t $fixtures/pmarc2/pm0.pma")
 for archive in "${archives[@]}"; do commands+=("lhasa -t $archive"); done

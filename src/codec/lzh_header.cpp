@@ -79,10 +79,6 @@ std::uint32_t sizeField(std::span<const std::uint8_t> bytes, std::size_t at, std
 
 std::string text(std::span<const std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
 
-bool isMethod(const LzhHeader& header, std::string_view method) { return header.methodText() == method; }
-
-bool isPmarcMethod(const LzhHeader& header) { return header.method[1] == 'p' && header.method[2] == 'm'; }
-
 // A NUL ends a stored name; what follows it is a comment (MorphOS LhA).
 void takeCommentAfterNul(LzhHeader& header) {
   const std::size_t nul = header.name.find('\0');
@@ -92,7 +88,7 @@ void takeCommentAfterNul(LzhHeader& header) {
 void readLevel0Area(std::span<const std::uint8_t> area, LzhHeader& header) {
   if (area.empty()) return;
   // PMarc keeps a comment here, whatever its first byte is.
-  if (isPmarcMethod(header)) {
+  if (namesPmarcMethod(header.methodText())) {
     header.comment = text(area);
     return;
   }
@@ -301,12 +297,12 @@ LzhKind kindOf(const LzhHeader& header) {
   constexpr std::uint16_t kFileTypeBits = 0xF000;
   constexpr std::uint16_t kSymlinkType = 0xA000;
   constexpr std::uint8_t kAmiga = 'A';
-  if (isMethod(header, "-lhd-")) {
+  if (header.methodId == LzhMethod::lhd) {
     const bool link = header.owner.unixMode && (*header.owner.unixMode & kFileTypeBits) == kSymlinkType;
     return link ? LzhKind::symlink : LzhKind::directory;
   }
-  if (header.os == kAmiga && isMethod(header, "-lh0-") && header.compressedSize == 0 && header.originalSize == 0 &&
-      header.name.empty())
+  if (header.os == kAmiga && header.methodId == LzhMethod::lh0 && header.compressedSize == 0 &&
+      header.originalSize == 0 && header.name.empty())
     return LzhKind::directory;
   return LzhKind::file;
 }
@@ -342,6 +338,7 @@ LzhHeaderRead readHeader(std::span<const std::uint8_t> bytes, LzhHeader& header)
   if (header.compressedSize >= kLzhSizeLimit || header.originalSize >= kLzhSizeLimit)
     return LzhHeaderRead::sizeTooLarge;
   takeCommentAfterNul(header);
+  header.methodId = lharkRule(classifyLzhMethod(header.methodText()), header.level, header.os);
   header.kind = kindOf(header);
   if (crcAt && !headerCrcAgrees(bytes.first(header.size), *crcAt, *header.headerCrc))
     return LzhHeaderRead::badHeaderCrc;

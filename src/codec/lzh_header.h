@@ -34,6 +34,8 @@
 #include <string>
 #include <string_view>
 
+#include "codec/lzh_method.h"
+
 namespace zobrix::codec {
 
 constexpr std::size_t kLzhMethodAt = 2;
@@ -97,6 +99,7 @@ struct LzhTimes {
 struct LzhHeader {
   std::uint8_t level = 0;
   std::array<std::uint8_t, kLzhMethodSize> method{};  // bytes 2-6 as stored
+  LzhMethod methodId = LzhMethod::unknown;  // what they name; LHARK's -lh7- told by level and OS (lharkRule)
   std::uint64_t compressedSize = 0;  // the data bytes only, at every level
   std::uint64_t originalSize = 0;
   std::uint16_t crc = 0;             // CRC-16/ARC of the decoded file

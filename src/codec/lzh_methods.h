@@ -1,12 +1,9 @@
-// The methods of LZH, LZS and PMA archives, and the one entry point for a
-// member's data whatever its method: decodeLzhData runs the method's
+// The one entry point for an LZH, LZS or PMA member's data whatever its
+// method (lzh_method.h names them): decodeLzhData runs the method's
 // decoder from the first data byte, decodeLzhDataReference the same
 // through every decoder's reference walk (what the fast walks are tested
 // against).
 //
-//  * The method is the 5 bytes at header offset 2. The header's layout
-//    never depends on it, so a member of any method can be listed and
-//    skipped by its size.
 //  * -lh0-, -lz4-, -pm0- (stored): the data is the file, all of it; a
 //    caller warns when the header's original size differs.
 //  * -lhd- (a directory) has no data: nothing is read or written.
@@ -15,8 +12,7 @@
 //    block, and reads nothing more; data that ends first gives endsEarly.
 //  * -lh7- is two formats: LHARK 0.4d writes its own under the same name,
 //    told by the header (level 1, OS id ' '): lharkRule.
-//  * -lh2-, -lh3- (LHarc 2 betas) and any other name are unsupported, as
-//    -pm1- and -pm2- are until their decoders are wired in.
+//  * -lh2-, -lh3- (LHarc 2 betas) and any other name are unsupported.
 //
 // The source must end with the member's data: decoders never ask for a
 // byte after it has said there are none. The large state lives in
@@ -32,84 +28,20 @@
 #include "codec/lh1_decoder.h"
 #include "codec/lh_huffman_decoder.h"
 #include "codec/lz5_decoder.h"
+#include "codec/lzh_method.h"
 #include "codec/lzs_decoder.h"
+#include "codec/pmarc_pm1_decoder.h"
+#include "codec/pmarc_pm2_decoder.h"
 #include "codec/walk.h"
 
 namespace zobrix::codec {
-
-enum class LzhMethod : std::uint8_t {
-  lh0,        // stored (LHarc, LHA)
-  lh1,        // LZ77 with adaptive Huffman, 4 KiB (LHarc 1.x)
-  lh2,        // LHarc 2 experimental: not decoded
-  lh3,        // LHarc 2 experimental: not decoded
-  lh4,        // static Huffman blocks, 4 KiB window
-  lh5,        // the same, 8 KiB
-  lh6,        // the same, 32 KiB
-  lh7,        // the same, 64 KiB
-  lhark,      // LHARK's -lh7- (stored as -lh7-; lharkRule tells it)
-  lhx,        // the same as -lh5-, 1 MiB (UNLHA32.DLL)
-  lhd,        // a directory: no data
-  lz4,        // stored (LArc)
-  lz5,        // LZSS, byte-aligned flags (LArc)
-  lzs,        // LZSS, bit stream (early LArc)
-  pm0,        // stored (PMarc)
-  pm1,        // PMarc 1
-  pm2,        // PMarc 2
-  unknown,    // any other name: listed by its stored bytes, never decoded
-};
-
-// The name as a header stores it; LHARK's variant by the name lhasa gives
-// it, "-lk7-"; none for an unknown method, whose stored bytes are its name.
-constexpr std::string_view lzhMethodName(LzhMethod method) {
-  switch (method) {
-    case LzhMethod::lh0: return "-lh0-";
-    case LzhMethod::lh1: return "-lh1-";
-    case LzhMethod::lh2: return "-lh2-";
-    case LzhMethod::lh3: return "-lh3-";
-    case LzhMethod::lh4: return "-lh4-";
-    case LzhMethod::lh5: return "-lh5-";
-    case LzhMethod::lh6: return "-lh6-";
-    case LzhMethod::lh7: return "-lh7-";
-    case LzhMethod::lhark: return "-lk7-";
-    case LzhMethod::lhx: return "-lhx-";
-    case LzhMethod::lhd: return "-lhd-";
-    case LzhMethod::lz4: return "-lz4-";
-    case LzhMethod::lz5: return "-lz5-";
-    case LzhMethod::lzs: return "-lzs-";
-    case LzhMethod::pm0: return "-pm0-";
-    case LzhMethod::pm1: return "-pm1-";
-    case LzhMethod::pm2: return "-pm2-";
-    case LzhMethod::unknown: return "";
-  }
-  return "";
-}
-
-// The method the 5 bytes at header offset 2 name. LHARK's variant is never
-// the answer: its bytes are -lh7-'s (see lharkRule).
-constexpr LzhMethod classifyLzhMethod(std::string_view bytes) {
-  constexpr LzhMethod kNamed[] = {LzhMethod::lh0, LzhMethod::lh1, LzhMethod::lh2, LzhMethod::lh3, LzhMethod::lh4,
-                                  LzhMethod::lh5, LzhMethod::lh6, LzhMethod::lh7, LzhMethod::lhx, LzhMethod::lhd,
-                                  LzhMethod::lz4, LzhMethod::lz5, LzhMethod::lzs, LzhMethod::pm0, LzhMethod::pm1,
-                                  LzhMethod::pm2};
-  for (LzhMethod method : kNamed) {
-    if (lzhMethodName(method) == bytes) return method;
-  }
-  return LzhMethod::unknown;
-}
-
-// LHARK 0.4d writes its -lh7- at header level 1 with OS id ' ' (0x20), as
-// no LHA-family writer does; that is how lhasa tells the two apart.
-constexpr std::uint8_t kLharkOsId = 0x20;
-constexpr LzhMethod lharkRule(LzhMethod method, int headerLevel, std::uint8_t osId) {
-  return method == LzhMethod::lh7 && headerLevel == 1 && osId == kLharkOsId ? LzhMethod::lhark : method;
-}
 
 // How a member's data decoded. The CRC is the caller's to judge.
 enum class LzhDecodeResult : std::uint8_t {
   ok,           // the original size was reached (stored: every data byte copied)
   endsEarly,    // the data ended before the original size was reached
   corrupt,      // a table or a code the data cannot hold
-  unsupported,  // a method this program does not decode (-lh2-, -lh3-, unknown; -pm1-, -pm2- until wired in)
+  unsupported,  // a method this program does not decode (-lh2-, -lh3-, unknown)
 };
 
 // "ok", "ends-early", "corrupt", "unsupported".
@@ -132,6 +64,8 @@ class LzhDecoders {
   LhHuffmanDecoder& huffman() { return made(huffman_); }
   Lz5Decoder& lz5() { return made(lz5_); }
   LzsDecoder& lzs() { return made(lzs_); }
+  Pm1Decoder& pm1() { return made(pm1_); }
+  Pm2Decoder& pm2() { return made(pm2_); }
 
  private:
   template <class Decoder>
@@ -144,6 +78,8 @@ class LzhDecoders {
   std::unique_ptr<LhHuffmanDecoder> huffman_;
   std::unique_ptr<Lz5Decoder> lz5_;
   std::unique_ptr<LzsDecoder> lzs_;
+  std::unique_ptr<Pm1Decoder> pm1_;
+  std::unique_ptr<Pm2Decoder> pm2_;
 };
 
 namespace lzh_detail {
@@ -201,9 +137,8 @@ LzhDecodeResult decode(LzhMethod method, In& source, Out& sink, std::uint64_t or
     case LzhMethod::lhx: return huffman(kLhxFormat);
     case LzhMethod::lz5: return resultOf(R::with(decoders.lz5(), source, sink, originalSize));
     case LzhMethod::lzs: return resultOf(R::with(decoders.lzs(), source, sink, originalSize));
-    // The PMarc decoders (pmarc_*.h) are wired in here.
-    case LzhMethod::pm1:
-    case LzhMethod::pm2: return LzhDecodeResult::unsupported;
+    case LzhMethod::pm1: return resultOf(decoders.pm1().template run<How>(source, sink, originalSize));
+    case LzhMethod::pm2: return resultOf(decoders.pm2().template run<How>(source, sink, originalSize));
     case LzhMethod::lh2:
     case LzhMethod::lh3:
     case LzhMethod::unknown: return LzhDecodeResult::unsupported;

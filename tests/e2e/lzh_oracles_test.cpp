@@ -19,6 +19,7 @@
 #include "support/lh_huffman_encoder.h"
 #include "support/lzh_decoding.h"
 #include "support/lzh_members.h"
+#include "support/lzh_writer.h"
 #include "support/lzh_tools.h"
 #include "support/process_runner.h"
 

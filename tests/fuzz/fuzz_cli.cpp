@@ -1,8 +1,9 @@
 // Runs the command line for scripts in process on the fuzzer's input,
 // written as a library file: -l, -l -v --json, -t, -p -n, and -x into a
 // fresh folder. Output goes to streams that drop it. After each input the
-// library must be unchanged, -x must have made nothing but plain files
-// directly inside its folder, and nothing else may have appeared beside
+// library must be unchanged, -x must have made nothing but plain files and
+// folders (an LZH member's path) inside its folder, no link, and nothing
+// else may have appeared beside
 // the library: the commands run with that folder as the current directory,
 // so a stray relative write shows there too. Every run ends with one of
 // the three exit statuses.
@@ -56,9 +57,10 @@ void checkFolder(const fs::path& folder, const std::vector<std::uint8_t>& librar
     if (name != kLibraryName && name != kOutputName) failInvariant("written outside the output folder: " + name);
   }
   if (readWhole(folder / kLibraryName) != library) failInvariant("the library was changed");
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder / kOutputName)) {
-    if (!entry.is_regular_file() || entry.is_symlink()) {
-      failInvariant("not a plain file in the output folder: " + entry.path().filename().string());
+  // Folders an archive's paths need, made below it; links never.
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder / kOutputName)) {
+    if (entry.is_symlink() || !(entry.is_regular_file() || entry.is_directory())) {
+      failInvariant("not a plain file or folder in the output folder: " + entry.path().string());
     }
   }
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <stdexcept>
 
 namespace zobrix::testing {
 
@@ -92,37 +91,6 @@ std::vector<LzhMember> lzhMembers(const Bytes& bytes) {
     at = dataAt + compressed;
   }
   return members;
-}
-
-Bytes lzhLevel0Member(const std::string& method, const std::string& name, const Bytes& data,
-                      std::uint32_t originalSize, std::uint16_t crc) {
-  if (method.size() != 5 || name.size() > 200) throw std::invalid_argument("no such level-0 header");
-  Bytes header{0, 0};
-  header.insert(header.end(), method.begin(), method.end());
-  const auto put32 = [&](std::uint32_t value) {
-    for (int n = 0; n < 4; ++n) header.push_back(static_cast<std::uint8_t>(value >> (8 * n)));
-  };
-  put32(static_cast<std::uint32_t>(data.size()));
-  put32(originalSize);
-  put32(0x2A5C6000);  // 2001-02-28 12:00:00, DOS time in the low word
-  header.push_back(0x20);
-  header.push_back(0);
-  header.push_back(static_cast<std::uint8_t>(name.size()));
-  header.insert(header.end(), name.begin(), name.end());
-  header.push_back(static_cast<std::uint8_t>(crc));
-  header.push_back(static_cast<std::uint8_t>(crc >> 8));
-  header[0] = static_cast<std::uint8_t>(header.size() - 2);
-  unsigned sum = 0;
-  for (std::size_t n = 2; n < header.size(); ++n) sum += header[n];
-  header[1] = static_cast<std::uint8_t>(sum);
-  header.insert(header.end(), data.begin(), data.end());
-  return header;
-}
-
-Bytes lzhArchive(std::initializer_list<Bytes> members) {
-  Bytes archive = concat(members);
-  archive.push_back(0);
-  return archive;
 }
 
 }  // namespace zobrix::testing

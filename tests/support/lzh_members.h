@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -32,12 +31,5 @@ struct LzhMember {
 // The members up to the end marker, the end of the file, or the first
 // header that does not hold together.
 std::vector<LzhMember> lzhMembers(const Bytes& archive);
-
-// A level-0 header for `data` (the header's sizes and checksum, a fixed
-// date, attribute 0x20), then the data: one member of an archive a test
-// writes; lzhArchive joins members and adds the 0x00 end marker.
-Bytes lzhLevel0Member(const std::string& method, const std::string& name, const Bytes& data,
-                      std::uint32_t originalSize, std::uint16_t crc);
-Bytes lzhArchive(std::initializer_list<Bytes> members);
 
 }  // namespace zobrix::testing

@@ -138,6 +138,21 @@ Bytes lzhHeaderBytes(const LzhMemberSpec& spec) {
   return spec.level == 0 || spec.level == 1 ? smallHeader(spec) : wideHeader(spec);
 }
 
+Bytes lzhLevel0Member(const std::string& method, const std::string& name, const Bytes& data,
+                      std::uint32_t originalSize, std::uint16_t crc) {
+  if (name.size() > 200) throw std::invalid_argument("no such level-0 header");
+  LzhMemberSpec spec;
+  spec.method = toBytes(method);
+  spec.name = toBytes(name);
+  spec.data = data;
+  spec.originalSize = originalSize;
+  spec.crc = crc;
+  spec.time = lzhDosTime(2001, 2, 28, 12, 0, 0);
+  return LzhWriter().member(spec).build();
+}
+
+Bytes lzhArchive(std::initializer_list<Bytes> members) { return LzhWriter().raw(concat(members)).end().build(); }
+
 LzhWriter& LzhWriter::lead(const Bytes& bytes) { return raw(bytes); }
 
 LzhWriter& LzhWriter::member(const LzhMemberSpec& spec) {

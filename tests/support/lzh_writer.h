@@ -15,7 +15,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -66,6 +68,13 @@ Bytes lzhUnixArea(uint32_t mtime, uint16_t mode, uint16_t uid = 1000, uint16_t g
 Bytes le16(uint32_t value);
 Bytes le32(uint32_t value);
 Bytes le64(uint64_t value);
+
+// A level-0 header for `data` (the header's sizes and checksum, a fixed
+// date, attribute 0x20), then the data: one member of an archive a test
+// writes; lzhArchive joins members and adds the 0x00 end marker.
+Bytes lzhLevel0Member(const std::string& method, const std::string& name, const Bytes& data,
+                      std::uint32_t originalSize, std::uint16_t crc);
+Bytes lzhArchive(std::initializer_list<Bytes> members);
 
 class LzhWriter {
  public:

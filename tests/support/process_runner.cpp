@@ -396,6 +396,22 @@ std::vector<std::string> TempDir::entries(const std::string& sub) const {
   return names;
 }
 
+std::vector<std::string> TempDir::tree(const std::string& sub) const {
+  const std::filesystem::path top = sub.empty() ? path_ : file(sub);
+  std::vector<std::string> paths;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(top)) {
+    std::string path = e.path().lexically_relative(top).string();
+    if (e.is_symlink()) {
+      path += "@";
+    } else if (e.is_directory()) {
+      path += "/";
+    }
+    paths.push_back(path);
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
 void TempDir::remove() {
   if (path_.empty()) return;
   std::error_code ec;

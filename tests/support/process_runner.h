@@ -129,6 +129,10 @@ class TempDir {
   // Names of the entries in the folder, or in its subfolder sub, sorted:
   // what a run left behind.
   std::vector<std::string> entries(const std::string& sub = "") const;
+  // Every path below the folder (or its subfolder sub), relative to it and
+  // sorted, links never followed: a folder's ending in "/", a symbolic
+  // link's in "@".
+  std::vector<std::string> tree(const std::string& sub = "") const;
 
  private:
   void remove();

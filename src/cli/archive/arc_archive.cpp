@@ -7,7 +7,7 @@
 
 #include "cli/archive/extent_reader.h"
 #include "cli/archive/file_names.h"
-#include "cli/archive/piece_pipe.h"
+#include "cli/archive/packed_member.h"
 // Until the method 8 and 9 decoder it brings in is clean under
 // -Wconversion, which is being done apart.
 #pragma GCC diagnostic push
@@ -41,13 +41,6 @@ bool decodable(const codec::ArcHeader& header) { return header.method != codec::
 std::string methodName(const codec::ArcHeader& header) {
   const std::string_view name = codec::arcMethodName(header.method);
   return name.empty() ? "method-" + std::to_string(header.methodByte) : std::string(name);
-}
-
-// The squeezed, crunched or CrLZH file a member holds, by method name;
-// empty when there is none.
-std::string innerMethodName(const MemberView& view) {
-  if (view.header.method == codec::Method::stored) return "";
-  return std::string(codec::methodName(view.header.method));
 }
 
 class ArcArchive final : public Archive {
@@ -97,50 +90,30 @@ class ArcReader final : public MemberReader {
  public:
   explicit ArcReader(const ArcArchive& archive) : archive_(archive) {}
 
-  MemberView view(const ArchiveMember& member) override { return {member, innerHeader(member), {}}; }
-  MemberCheck check(const MemberView& view, Reading reading, PieceWriter* writer) override {
-    return judge(view, read(view, reading, writer));
-  }
+  MemberView view(const ArchiveMember& member) override;
+  MemberCheck check(const MemberView& view, Reading reading, PieceWriter* writer) override;
 
  private:
-  // What reading a member found.
-  struct Findings {
-    codec::ArcDecodeResult outer = codec::ArcDecodeResult::ok;  // the archive's own packing
-    std::uint16_t crc = 0;               // of the bytes the archive's packing gave
-    std::uint64_t outerBytes = 0;        // how many those were
-    std::optional<codec::Ending> inner;  // the squeezed, crunched or CrLZH file inside, when decoded
-    std::uint64_t decodedBytes = 0;      // what the reading gave in the end
-    bool cutShort = false;               // the archive ends inside the member's data
-    std::uint64_t missingBytes = 0;
-    int readError = 0;
-  };
-
-  std::vector<std::uint8_t> prefix(const ArchiveMember& member, std::uint64_t window);
-  codec::MemberHeader innerHeader(const ArchiveMember& member);
-  Findings read(const MemberView& view, Reading reading, PieceWriter* writer);
-  MemberCheck judge(const MemberView& view, const Findings& found) const;
+  // The archive's packing of a member, as PackedMembers undoes it; a
+  // stored member's start as much of it as the window asks for.
+  auto unpacker(const ArchiveMember& member) {
+    const codec::ArcHeader& arc = archive_.header(member.index);
+    return [this, &arc](ExtentReader& source, auto& sink, std::optional<std::uint64_t> window) {
+      if (window && codec::isArcStored(arc.method)) {
+        LimitedSource<ExtentReader> start(source, *window);
+        codec::copyAll(start, sink);
+        return codec::ArcDecodeResult::ok;
+      }
+      const std::uint64_t size = std::min<std::uint64_t>(arc.originalSize, window.value_or(arc.originalSize));
+      return codec::decodeArcData(arc.method, source, sink, size, arcDecoders());
+    };
+  }
   codec::ArcDecoders& arcDecoders();
 
   const ArcArchive& archive_;
-  codec::Decoders decoders_;
+  PackedMembers packed_;
   std::unique_ptr<codec::ArcDecoders> arcDecoders_;  // made for the first member that needs them
 };
-
-// Where a member's decoded bytes must show a compressed file's header for
-// it to be decoded once more: far more than any real header takes.
-constexpr std::uint64_t kInnerHeaderWindow = 64 * 1024;
-constexpr std::uint64_t kMarkBytes = 2;  // the two bytes that open a compressed file
-
-// Gathers the first bytes of a decode.
-struct PrefixSink {
-  std::vector<std::uint8_t>& bytes;
-  void emitByte(std::uint8_t byte) { bytes.push_back(byte); }
-  void emitBytes(const std::uint8_t* data, std::size_t count) { bytes.insert(bytes.end(), data, data + count); }
-};
-
-codec::BodyFormat bodyFormat(const codec::MemberHeader& header) {
-  return {header.method, header.checksumPresent, header.squeezedChecksum};
-}
 
 // From header to header by the sizes they give, never by looking for the
 // marker: data and names are full of 0x1A. Nothing after the end marker
@@ -241,140 +214,36 @@ codec::ArcDecoders& ArcReader::arcDecoders() {
   return *arcDecoders_;
 }
 
-// The first `window` bytes of a member once the archive's packing is undone.
-std::vector<std::uint8_t> ArcReader::prefix(const ArchiveMember& member, std::uint64_t window) {
-  const codec::ArcHeader& arc = archive_.header(member.index);
-  const bool stored = codec::isArcStored(arc.method);
-  ExtentReader source(archive_.file(), member.offset, member.extentBytes, ExtentCrc::none);
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(std::min(window, stored ? member.extentBytes : arc.originalSize)));
-  PrefixSink sink{bytes};
-  if (stored) {
-    LimitedSource<ExtentReader> start(source, window);
-    codec::copyAll(start, sink);
-  } else {
-    codec::decodeArcData(arc.method, source, sink, std::min<std::uint64_t>(arc.originalSize, window), arcDecoders());
-  }
-  counts_.bytesRead += source.bytesRead();
-  return bytes;
+MemberView ArcReader::view(const ArchiveMember& member) {
+  if (!decodable(archive_.header(member.index))) return {member, {}, {}};
+  return {member, packed_.innerHeader(archive_.file(), member, unpacker(member), counts_), {}};
 }
 
-// A member's bytes, once its archive's packing is undone, may begin as a
-// squeezed, crunched or CrLZH file does: the header is read from their
-// first bytes. Most members begin otherwise, which their first two bytes
-// tell for far less decoding than the header's window takes.
-codec::MemberHeader ArcReader::innerHeader(const ArchiveMember& member) {
-  if (!decodable(archive_.header(member.index))) return {};
-  const std::vector<std::uint8_t> marks = prefix(member, kMarkBytes);
-  if (marks.size() < kMarkBytes || codec::identify(marks[0], marks[1]) == codec::Family::stored) return {};
-  const std::vector<std::uint8_t> start = prefix(member, kInnerHeaderWindow);
-  codec::MemorySource bytes{start.data(), start.data() + start.size()};
-  codec::MemberHeader header = codec::readMemberHeader(bytes);
-  if (!header.complete) header = {};  // a header that does not end inside the window is none
-  return header;
-}
-
-// The archive's packing undone, then (when the result is a compressed
-// file and decoding is asked for) that file decoded in turn, as the first
-// decoder gives it: the archive's packing on a thread of its own into a
-// PiecePipe, which the second decoder reads on this one. So a member costs
-// a few pieces of memory and no disk, whatever it decodes to; the first
-// decoder runs on to the member's end when the second stops early, since
-// the CRC is of all its bytes.
-ArcReader::Findings ArcReader::read(const MemberView& view, Reading reading, PieceWriter* writer) {
-  const ArchiveMember& member = view.member;
-  const codec::ArcHeader& arc = archive_.header(member.index);
-  Findings found;
-  if (!decodable(arc)) {
-    found.outer = codec::ArcDecodeResult::unsupported;
-    return found;
-  }
-  ExtentReader source(archive_.file(), member.offset, member.extentBytes, ExtentCrc::none);
-  DiscardWriter nowhere;
-  OutputSink out(writer != nullptr ? *writer : nowhere);
-  codec::ArcDecoders& decoders = arcDecoders();
-  const bool inner = reading == Reading::decoded && view.header.method != codec::Method::stored;
-  if (inner) {
-    PiecePipe pipe;
-    pipe.start([&](PiecePipe::Writer& piped) {
-      codec::Crc16ArcSink<PiecePipe::Writer> summed{piped};
-      found.outer = codec::decodeArcData(arc.method, source, summed, arc.originalSize, decoders);
-      found.crc = summed.crc;
-      found.outerBytes = summed.count;
-    });
-    PiecePipe::Reader& back = pipe.reader();
-    codec::MemberHeader header = codec::readMemberHeader(back);
-    found.inner = header.complete ? codec::decodeBody(decoders_, bodyFormat(header), back, out)
-                                  : codec::Ending::endsEarly;
-    pipe.finish();
-  } else {
-    codec::Crc16ArcSink<OutputSink> summed{out};
-    found.outer = codec::decodeArcData(arc.method, source, summed, arc.originalSize, decoders);
-    found.crc = summed.crc;
-    found.outerBytes = summed.count;
-  }
-  out.finish();
-  found.decodedBytes = out.total();
-  ++counts_.decodes;
-  found.cutShort = source.cutShort();
-  found.missingBytes = source.missingBytes();
-  found.readError = source.readError();
-  counts_.bytesRead += source.bytesRead();
-  return found;
-}
-
-// One finding for a member: the archive has no CRC of its own for the
-// stored bytes, only one of the decoded file, so the packing's faults come
-// first, then that CRC, then the inner file's decode.
-MemberCheck ArcReader::judge(const MemberView& view, const Findings& found) const {
+// The packing's faults in its own words. A method this program does not
+// decode gives no bytes to sum: its CRC is not judged.
+MemberCheck ArcReader::check(const MemberView& view, Reading reading, PieceWriter* writer) {
   const codec::ArcHeader& arc = archive_.header(view.member.index);
-  MemberCheck check;
-  check.crcOf = CrcOf::decodedBytes;
-  check.cutShort = found.cutShort;
-  check.decodedBytes = found.decodedBytes;
-  // A method this program does not decode gives no bytes to sum: its CRC is not judged.
-  if (decodable(arc)) check.crc = found.crc == arc.crc ? CrcVerdict::ok : CrcVerdict::bad;
-  auto verdict = [&](MemberResult result, codec::Ending data, std::string detail) {
-    check.result = result;
-    check.data = data;
-    check.detail = std::move(detail);
-    return check;
-  };
-  if (found.cutShort) {
-    check.crc = CrcVerdict::bad;
-    return verdict(MemberResult::endsEarly, codec::Ending::endsEarly,
-                   cutShortDetail(found.readError, found.missingBytes, "archive"));
-  }
+  const PackingFault unsupported{MemberResult::unsupported, codec::Ending::corrupt,
+                                 arc.method == codec::ArcMethod::crunched8
+                                     ? "method 8 with other than 12 bits a code, which this program does not decode"
+                                     : "method " + std::to_string(arc.methodByte) +
+                                           ", which this program does not decode"};
+  if (!decodable(arc)) return judgePacked({}, unsupported, std::nullopt);
+  const auto found = packed_.read(archive_.file(), view, reading, writer, unpacker(view.member), counts_);
+  std::optional<PackingFault> fault;
   switch (found.outer) {
     case codec::ArcDecodeResult::ok: break;
     case codec::ArcDecodeResult::endsEarly:
-      return verdict(MemberResult::endsEarly, codec::Ending::endsEarly,
-                     "its data ends after " + std::to_string(found.outerBytes) + " of its " +
-                         std::to_string(arc.originalSize) + " bytes");
+      fault = {MemberResult::endsEarly, codec::Ending::endsEarly,
+               "its data ends after " + std::to_string(found.outerBytes) + " of its " +
+                   std::to_string(arc.originalSize) + " bytes"};
+      break;
     case codec::ArcDecodeResult::corrupt:
-      return verdict(MemberResult::corrupt, codec::Ending::corrupt, "its data cannot be decoded");
-    case codec::ArcDecodeResult::unsupported:
-      return verdict(MemberResult::unsupported, codec::Ending::corrupt,
-                     arc.method == codec::ArcMethod::crunched8
-                         ? "method 8 with other than 12 bits a code, which this program does not decode"
-                         : "method " + std::to_string(arc.methodByte) + ", which this program does not decode");
+      fault = {MemberResult::corrupt, codec::Ending::corrupt, "its data cannot be decoded"};
+      break;
+    case codec::ArcDecodeResult::unsupported: fault = unsupported; break;
   }
-  if (check.crc == CrcVerdict::bad)
-    return verdict(MemberResult::crcBad, codec::Ending::ok, "its CRC does not agree with its decoded bytes");
-  // The bytes agree with the CRC, but not with the header: a stored member
-  // of another length, a squeezed one whose end code comes early, or data
-  // behind a header that gives no bytes (and so the CRC of none).
-  if (found.outerBytes != arc.originalSize)
-    return verdict(MemberResult::sizeBad, codec::Ending::ok,
-                   "its header gives " + std::to_string(arc.originalSize) + " bytes, its data holds " +
-                       std::to_string(found.outerBytes));
-  if (arc.originalSize == 0 && arc.compressedSize > 0)
-    return verdict(MemberResult::sizeBad, codec::Ending::ok,
-                   "its header gives 0 bytes, yet it holds " + std::to_string(arc.compressedSize) + " bytes of data");
-  const codec::Ending inner = found.inner.value_or(codec::Ending::ok);
-  std::string detail = endingDetail(inner);
-  if (!detail.empty()) detail = "the file inside: " + detail;
-  return verdict(resultOf(inner), inner, detail);
+  return judgePacked(found, fault, PackedFacts{arc.crc, arc.originalSize, arc.compressedSize});
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "cli/archive/archive.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
 #include "cli/archive/arc_archive.h"
 #include "cli/archive/file_names.h"
 #include "cli/archive/lbr_archive.h"
+#include "cli/archive/lzh_archive.h"
 #include "cli/archive/standalone_archive.h"
 #include "platform/ascii.h"
 
@@ -24,11 +26,15 @@ struct FormatReader {
 // The bid order, the one place it is kept: LBR first, whose entry 0 is the
 // strictest test; then a standalone packed file, whose marks at offset 0
 // an ARC archive's looser test (a header behind a lead) could take; then
-// ARC. An LZH reader goes before ARC: a level-0 LZH header can begin 1A 02.
+// an LZH header at offset 0, checked whole, since a level-0 one can begin
+// 1A 02, which ARC's test takes; then ARC; and last the search for an LZH
+// archive behind a program, which reads the most.
 constexpr std::array kReaders = {
     FormatReader{looksLikeLibrary, openLbrArchive},
     FormatReader{looksLikeStandalone, openStandaloneArchive},
+    FormatReader{looksLikeLzh, openLzhArchive},
     FormatReader{looksLikeArc, openArcArchive},
+    FormatReader{looksLikeSelfExtractingLzh, openSelfExtractingLzhArchive, true},
 };
 
 }  // namespace
@@ -38,6 +44,7 @@ std::string_view formatName(ArchiveFormat format) {
     case ArchiveFormat::lbr: return "lbr";
     case ArchiveFormat::standalone: return "standalone";
     case ArchiveFormat::arc: return "arc";
+    case ArchiveFormat::lzh: return "lzh";
   }
   return "lbr";
 }
@@ -48,11 +55,24 @@ std::string decodedName(const MemberView& view, bool asStored) {
 }
 
 std::vector<std::string> memberNames(const MemberView& view) {
+  const ArchiveMember& member = view.member;
   std::vector<std::string> names;
-  for (std::string name : {view.member.name, view.header.name, targetName(view.header.name, false).name}) {
-    if (!name.empty()) names.push_back(std::move(name));
+  for (std::string name : {member.name, targetName(member.name, false, member.nameHighBit).name, view.header.name,
+                           targetName(view.header.name, false).name}) {
+    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
   }
   return names;
+}
+
+std::string memberComment(const MemberView& view) {
+  return view.member.comment.empty() ? view.header.comment : view.member.comment;
+}
+
+TargetName writtenName(const MemberView& view, bool asStored, bool lowerCase) {
+  // The member's own name, or the one the file inside it stores (a CP/M name).
+  const bool own = asStored || view.header.method == codec::Method::stored;
+  return own ? targetName(view.member.name, lowerCase, view.member.nameHighBit)
+             : targetName(view.header.name, lowerCase);
 }
 
 CrcVerdict directoryVerdict(const Archive& archive) { return archive.directoryCrc(); }

@@ -45,6 +45,7 @@
 
 #include "cli/archive/byte_output.h"
 #include "cli/archive/byte_source.h"
+#include "cli/archive/file_names.h"
 #include "cli/archive/member_check.h"
 #include "codec/member_header.h"
 #include "lbr/entry_dates.h"
@@ -55,9 +56,10 @@ enum class ArchiveFormat : std::uint8_t {
   lbr,         // an LBR library: a directory, then the members' records
   standalone,  // one squeezed, crunched or CrLZH file: a library of one member
   arc,         // an ARC (or ARK) archive: a chain of headers, each with its data
+  lzh,         // an LZH, LZS or PMA archive: a chain of headers, each with its data
 };
 
-// "lbr", "standalone", "arc", as JSON names them.
+// "lbr", "standalone", "arc", "lzh", as JSON names them.
 std::string_view formatName(ArchiveFormat format);
 
 // Where a member's dates come from, as --json-lines names it.
@@ -83,6 +85,7 @@ struct ArchiveMember {
   std::uint32_t slot = 0;  // its number as listings show it (LBR: the entry's; ARC: from 1; standalone: 0)
   MemberKind kind = MemberKind::file;
   std::string name;               // as the archive names it (LBR: bit 7 cleared, blanks trimmed)
+  HighBit nameHighBit = HighBit::attribute;  // what bit 7 of its name's bytes is
   std::uint64_t offset = 0;       // its first byte in the source
   std::uint64_t extentBytes = 0;  // the bytes it takes there
   std::uint64_t storedBytes = 0;  // of those, its own (an LBR pad count taken off)
@@ -90,6 +93,11 @@ struct ArchiveMember {
   std::optional<EntryDate> created;            // what the archive records, as local time
   std::optional<EntryDate> modified;           // the last change, else the creation
   std::optional<std::int64_t> fileTime;        // the time of the file it stands for, when nothing is recorded
+  // Where the archive records the time as an instant (seconds since 1970
+  // UTC, as LZH's Unix times), that instant: -x gives it as it is, and
+  // `created` and `modified` show it in the local zone.
+  std::optional<std::int64_t> instant;
+  std::string comment;  // what the archive records as the member's comment (PMarc's, an LZH header's)
   // The folders, outermost first, that it stands in below where -x writes
   // (an LZH member's stored path): each is made there as it is needed, by
   // the same rule as a file's name. Empty for most.
@@ -110,11 +118,17 @@ struct MemberView {
 // The name that stands for the member's contents: the stored name of a
 // compressed member, else (and under -n) the archive's name for it.
 std::string decodedName(const MemberView& view, bool asStored);
-// The names a member answers to: its directory name, the name its header
-// stores, and the last part of that (the name -x writes), none empty.
-// Patterns select members by them, and -u replaces the members that hold
-// a file of its name by them.
+// The names a member answers to: its directory name (an LZH member's
+// path), the name its header stores, and the last part of each (the name
+// -x writes), none empty. Patterns select members by them, and -u replaces
+// the members that hold a file of its name by them.
 std::vector<std::string> memberNames(const MemberView& view);
+// The member's comment: what its archive records for it, else what the
+// file inside it stores in its header.
+std::string memberComment(const MemberView& view);
+// The file name -x writes the member under (the last part of its decoded
+// name, by the rule for names), or why it cannot.
+TargetName writtenName(const MemberView& view, bool asStored, bool lowerCase);
 
 // A fault of the archive as a whole, or of something in it that is not a
 // member, found as it was read: told once, after the members.
@@ -257,7 +271,9 @@ bool anyReaderBids(const ByteSource& source, const Bidding& bidding = {});
 // Recognises the bytes by their content, each reader bidding in turn: an
 // LBR library; else a standalone squeezed, crunched or CrLZH file (whose
 // marks at offset 0 could look like an ARC header behind a lead); else an
-// ARC archive.
+// LZH archive with its first header at offset 0; else an ARC archive; and
+// last, where the bidding allows a search behind a self-extracting
+// program's code (Bidding::selfExtracting), an LZH archive behind one.
 OpenedArchive openArchive(ByteSource source, const Bidding& bidding = {});
 // The same for the file at `path` ("-": standard input, read whole first).
 OpenedArchive openArchive(const std::string& path);

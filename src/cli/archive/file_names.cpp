@@ -47,8 +47,8 @@ std::string shownName(std::string_view name, std::uint32_t position) {
   return name.empty() ? "(member " + std::to_string(position) + ")" : shownText(name);
 }
 
-TargetName targetName(std::string_view stored, bool lowerCase) {
-  std::string plain = withoutAttributes(stored);
+TargetName targetName(std::string_view stored, bool lowerCase, HighBit highBit) {
+  std::string plain = highBit == HighBit::attribute ? withoutAttributes(stored) : std::string(stored);
   std::string_view last = plain;
   for (std::size_t at = last.size(); at-- > 0;) {
     if (ascii::isPathSeparator(static_cast<std::uint8_t>(last[at]))) {

@@ -1,5 +1,6 @@
 // Names as a library holds them and as they may be shown or written:
-// bit 7 of every name byte is an attribute, not part of the character.
+// bit 7 of every name byte is an attribute, not part of the character
+// (but in an LZH archive's names, which are Shift-JIS in Japanese ones).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,12 @@
 
 
 namespace zobrix::cli {
+
+// What bit 7 of a stored name's bytes is.
+enum class HighBit : std::uint8_t {
+  attribute,  // a CP/M attribute, not part of the character (LBR, ARC, a compressed file's header)
+  character,  // part of the character (LZH names)
+};
 
 // Bit 7 cleared from every byte.
 std::string withoutAttributes(std::string_view name);
@@ -26,10 +33,10 @@ struct TargetName {
   std::string_view refusal;  // why, when refused
 };
 
-// Bit 7 cleared, any directory part dropped at "/", "\" and ":", blanks
-// trimmed around name and extension, a blank extension without its dot;
-// refused when empty, "." or "..", without a name before the extension,
-// or holding a control byte.
-TargetName targetName(std::string_view stored, bool lowerCase);
+// Bit 7 cleared (where it is an attribute), any directory part dropped at
+// "/", "\" and ":", blanks trimmed around name and extension, a blank
+// extension without its dot; refused when empty, "." or "..", without a
+// name before the extension, or holding a control byte.
+TargetName targetName(std::string_view stored, bool lowerCase, HighBit highBit = HighBit::attribute);
 
 }  // namespace zobrix::cli

@@ -15,7 +15,9 @@ OpenedMember openMember(MemberReading& reading, const MemberView& view, Reading 
     member.opened.message = path + ": " + std::strerror(spill.error());
     return member;
   }
-  member.opened = openArchive(spill.intoSource(std::move(path)));
+  // A self-extracting archive is looked for only in a member named as a program.
+  const Bidding bidding{namesAProgram(decodedName(view, how == Reading::asStored))};
+  member.opened = openArchive(spill.intoSource(std::move(path)), bidding);
   return member;
 }
 

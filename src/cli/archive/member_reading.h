@@ -36,7 +36,8 @@ class MemberReading {
 // A member's bytes (per `reading`) opened as an archive, named `path`: they
 // are gathered as a SpillBuffer gathers them (in memory up to
 // `memoryLimit`, the rest in a file without a name), then recognised as
-// any archive is. `check` says how the member's own reading went.
+// any archive is (a self-extracting one only where the member is named as a
+// program). `check` says how the member's own reading went.
 struct OpenedMember {
   MemberCheck check;
   OpenedArchive opened;

@@ -22,7 +22,6 @@
 #include "cli/modes/modes.h"
 #include "cli/report/member_report.h"
 #include "cli/report/text_columns.h"
-#include "lbr/entry_dates.h"
 #include "platform/careful_files.h"
 #include "platform/interrupt_cleanup.h"
 
@@ -90,12 +89,12 @@ class Extractor {
       refuse("not extracted: its stored name is longer than " + std::to_string(codec::kNameBytesKept) + " bytes");
       return;
     }
-    TargetName target = targetName(decodedName(view, options.asStored), options.lowerCase);
+    TargetName target = writtenName(view, options.asStored, options.lowerCase);
     if (target.name.empty()) {
       refuse("not extracted: " + std::string(target.refusal));
       return;
     }
-    if (!enterFolders(run.folders, member.folders)) return;
+    if (!enterFolders(run.folders, member)) return;
     // A name this run has written already is never replaced: the later
     // member gets a name of its own beside it.
     std::string name = target.name;
@@ -149,16 +148,17 @@ class Extractor {
     subject_ = run.memberName(container);
     folder_ = directory_;
     prefix_.clear();
-    TargetName target = targetName(decodedName(container, options_.asStored), options_.lowerCase);
+    TargetName target = writtenName(container, options_.asStored, options_.lowerCase);
     if (target.name.empty()) {
       refuse("not extracted: " + std::string(target.refusal));
       return false;
     }
-    if (!enterFolders(run.folders, {})) return false;
+    // Where the member itself stands in folders (an LZH member's path), its archive's folder is in them.
+    if (!enterFolders(run.folders, container.member)) return false;
     std::string name = target.name;
     if (written_.count(prefix_ + name) > 0) name = freeNumbered(name);
     written_.insert(prefix_ + name);
-    inner.folders = run.folders;
+    inner.folders = enteredFolders_;
     inner.folders.push_back(name);
     return true;
   }
@@ -212,7 +212,9 @@ class Extractor {
   // first those its run has named already (`made`), then its own, each
   // name taken as a file's name is. False, the member refused, where one
   // cannot be used.
-  bool enterFolders(const std::vector<std::string>& made, const std::vector<std::string>& folders) {
+  bool enterFolders(const std::vector<std::string>& made, const ArchiveMember& member) {
+    const std::vector<std::string>& folders = member.folders;
+    enteredFolders_ = made;
     if (made.empty() && folders.empty()) return true;
     std::string prefix;
     std::vector<std::string> names;
@@ -221,7 +223,7 @@ class Extractor {
       prefix += name + "/";
     }
     for (const std::string& stored : folders) {
-      TargetName folder = targetName(stored, options_.lowerCase);
+      TargetName folder = targetName(stored, options_.lowerCase, member.nameHighBit);
       if (folder.name.empty()) {
         refuse("not extracted: its folder " + shownText(stored) + ": " + std::string(folder.refusal));
         return false;
@@ -229,6 +231,7 @@ class Extractor {
       names.push_back(folder.name);
       prefix += folder.name + "/";
     }
+    enteredFolders_ = names;
     if (auto kept = openFolders_.find(prefix); kept != openFolders_.end()) {
       folder_ = kept->second.get();
       prefix_ = prefix;
@@ -294,15 +297,9 @@ class Extractor {
     return temporary;
   }
 
-  // The member's recorded date, read as local time; a standalone file's own time.
+  // The member's recorded date as the instant it stands for; a standalone file's own time.
   void setTimes(int fd, const ArchiveMember& member) {
-    std::optional<std::time_t> when;
-    const std::optional<EntryDate> date = shownDate(options_, member);
-    if (date) {
-      when = localTime(*date);
-    } else if (member.fileTime) {
-      when = static_cast<std::time_t>(*member.fileTime);
-    }
+    const std::optional<std::time_t> when = shownInstant(options_, member);
     if (!when) return;  // nothing recorded: the time of writing stands
     timespec times[2] = {{*when, 0}, {*when, 0}};
     futimens(fd, times);
@@ -334,6 +331,7 @@ class Extractor {
   int folder_ = -1;                // the member's folder: DIR or one below it
   std::string prefix_;             // that folder's path below DIR, ending in "/"; "" for DIR
   std::map<std::string, FileHandle> openFolders_;  // folders below DIR kept open, by prefix
+  std::vector<std::string> enteredFolders_;        // the names of the folders enterFolders entered last
   std::set<std::string> written_;  // paths below DIR this run has given files
   std::map<std::string, unsigned> nextNumber_;  // by path: the last n of NAME_n this run gave
   Counts counts_;

@@ -94,7 +94,7 @@ std::string listLine(const ScriptRun& run, const TableLayout& layout, const Memb
   row.method = description.method;
   row.decodedName = shownText(decodedName(view, run.options.asStored));
   row.date = dateText(shownDate(run.options, member));
-  row.comment = shownText(view.header.comment);
+  row.comment = shownText(memberComment(view));
   return rowText(row, description.where, description.methods, layout, run.options.verbose, nameWidth(run));
 }
 

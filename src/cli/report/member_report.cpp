@@ -9,10 +9,16 @@ namespace {
 
 Json jsonDate(const std::optional<EntryDate>& date) { return date ? Json(isoText(*date)) : Json(nullptr); }
 
-// The instant -x gives the file: the stored time read as local time.
-Json jsonEpoch(const std::optional<EntryDate>& date) {
-  if (!date) return nullptr;
-  std::optional<std::time_t> when = localTime(*date);
+// The instant a recorded date stands for: the archive's own, or the date
+// read as local time.
+std::optional<std::time_t> instantOf(const ArchiveMember& member, const std::optional<EntryDate>& date) {
+  if (!date) return std::nullopt;
+  if (member.instant) return static_cast<std::time_t>(*member.instant);
+  return localTime(*date);
+}
+
+Json jsonEpoch(const ArchiveMember& member, const std::optional<EntryDate>& date) {
+  const std::optional<std::time_t> when = instantOf(member, date);
   return when ? Json(static_cast<std::int64_t>(*when)) : Json(nullptr);
 }
 
@@ -24,6 +30,13 @@ void addFields(Json& json, const std::vector<Field>& fields) {
 
 std::optional<EntryDate> shownDate(const ScriptOptions& options, const ArchiveMember& member) {
   return options.creationDates ? member.created : member.modified;
+}
+
+std::optional<std::time_t> shownInstant(const ScriptOptions& options, const ArchiveMember& member) {
+  const std::optional<EntryDate> date = shownDate(options, member);
+  if (date) return instantOf(member, date);
+  if (member.fileTime) return static_cast<std::time_t>(*member.fileTime);
+  return std::nullopt;
 }
 
 std::string dateText(const std::optional<EntryDate>& date) {
@@ -58,12 +71,12 @@ Json memberDocument(const ScriptOptions& options, const MemberView& view, const 
   json["method"] = description.method;
   addFields(json, description.methodFields);
   json["decoded_name"] = decodedName(view, options.asStored);
-  json["comment"] = view.header.comment;
+  json["comment"] = memberComment(view);
   json["crc"] = std::string(crcName(check.crc));
   json["created"] = jsonDate(member.created);
-  json["created_epoch"] = jsonEpoch(member.created);
+  json["created_epoch"] = jsonEpoch(member, member.created);
   json["modified"] = jsonDate(member.modified);
-  json["modified_epoch"] = jsonEpoch(member.modified);
+  json["modified_epoch"] = jsonEpoch(member, member.modified);
   if (options.verbose) {
     addFields(json, description.verboseFields);
     json["decoded_bytes"] = check.decodedBytes;

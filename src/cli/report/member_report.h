@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,11 @@ using Json = nlohmann::ordered_json;
 // The date a member shows and -x gives it: its last change, or with -c its
 // creation (none for a standalone file).
 std::optional<EntryDate> shownDate(const ScriptOptions& options, const ArchiveMember& member);
+// The instant that date stands for, which -x gives the file: the
+// archive's own where it records one (ArchiveMember::instant), else the
+// date read as local time; else, where no date is recorded, the time of
+// the file the member stands for. Nothing where there is none.
+std::optional<std::time_t> shownInstant(const ScriptOptions& options, const ArchiveMember& member);
 // "1990-10-03 14:52:00", or "-".
 std::string dateText(const std::optional<EntryDate>& date);
 // The stored bytes as a share of the decoded ones: "52%", or "-" for none.

@@ -57,7 +57,7 @@ TEST(LzhMethods, EveryNameIsClassifiedAndUnknownOnesAreUnsupported) {
       EXPECT_EQ(codec::lzhMethodName(method), name);
     }
   }
-  for (LzhMethod method : {LzhMethod::lh2, LzhMethod::lh3, LzhMethod::unknown, LzhMethod::pm1, LzhMethod::pm2}) {
+  for (LzhMethod method : {LzhMethod::lh2, LzhMethod::lh3, LzhMethod::unknown}) {
     SCOPED_TRACE(std::string(codec::lzhMethodName(method)));
     const Decoded decoded = decodeBothWays(method, toBytes("data"), 4);
     EXPECT_EQ(decoded.result, LzhDecodeResult::unsupported);
@@ -331,15 +331,15 @@ bool decodedHere(LzhMethod method) {
     case LzhMethod::lhark:
     case LzhMethod::lhx:
     case LzhMethod::lz5:
-    case LzhMethod::lzs: return true;
+    case LzhMethod::lzs:
+    case LzhMethod::pm1:
+    case LzhMethod::pm2: return true;
     case LzhMethod::lh0:
     case LzhMethod::lh2:
     case LzhMethod::lh3:
     case LzhMethod::lhd:
     case LzhMethod::lz4:
     case LzhMethod::pm0:
-    case LzhMethod::pm1:
-    case LzhMethod::pm2:
     case LzhMethod::unknown: return false;
   }
   return false;
@@ -394,18 +394,20 @@ TEST(LzhFixtures, EveryMemberDecodesToItsManifestAndCrc) {
   }
   // Each method the fixtures hold, at least once.
   for (LzhMethod method : {LzhMethod::lh1, LzhMethod::lh5, LzhMethod::lh6, LzhMethod::lh7, LzhMethod::lz5,
-                           LzhMethod::lzs}) {
+                           LzhMethod::lzs, LzhMethod::pm1, LzhMethod::pm2}) {
     EXPECT_GT(decoded[method], 0) << codec::lzhMethodName(method);
   }
 }
 
 // Cut anywhere, a member's data ends early with what came before it, by
-// both walks alike.
+// both walks alike. (-pm1- finishes the step a cut falls in with zero
+// bits: PmarcDamage holds it to its own rule.)
 TEST(LzhFixtures, CutDataEndsEarlyWithWhatCameBefore) {
   const auto& members = cachedFixtureMembers();
   if (members.empty()) GTEST_SKIP() << "the shared fixtures are not here";
   std::map<LzhMethod, int> tried;
   for (const FixtureMember& fixture : members) {
+    if (fixture.method == LzhMethod::pm1) continue;
     // Two small members of each method: every cut decodes most of one.
     const bool small = fixture.member.data.size() < 65536;
     if (fixture.verdict != "ok" || fixture.member.data.empty() || !small || tried[fixture.method]++ > 1) continue;

@@ -283,6 +283,7 @@ TEST(LzhHeader, EveryLevelGivesItsFields) {
     const codec::LzhHeader got = parsed(concat({header, data, {0x00}}));
     EXPECT_EQ(got.level, level);
     EXPECT_EQ(got.methodText(), "-lh5-");
+    EXPECT_EQ(got.methodId, codec::LzhMethod::lh5);
     EXPECT_EQ(got.compressedSize, data.size());
     EXPECT_EQ(got.originalSize, 18092u);
     EXPECT_EQ(got.crc, 0xA33A);
@@ -360,6 +361,29 @@ TEST(LzhHeader, WideSizesReplaceTheFields) {
   EXPECT_TRUE(got.hasWideSizes);
   EXPECT_EQ(got.originalSize, 4718592000u);
   EXPECT_EQ(got.compressedSize, 16u);
+}
+
+// The header names its method once, for the reader and the decoders alike:
+// LHARK's -lh7- by its level and OS byte, any other "-xxx-" as unknown.
+TEST(LzhHeader, TheMethodIsClassifiedWithItsHeader) {
+  struct Case {
+    int level;
+    const char* method;
+    uint8_t os;
+    codec::LzhMethod expected;
+  };
+  const Case cases[] = {
+      {1, "-lh7-", ' ', codec::LzhMethod::lhark}, {2, "-lh7-", ' ', codec::LzhMethod::lh7},
+      {1, "-lh7-", 'M', codec::LzhMethod::lh7},   {0, "-pm2-", 'M', codec::LzhMethod::pm2},
+      {1, "-lhd-", 'U', codec::LzhMethod::lhd},   {3, "-lz5-", 'M', codec::LzhMethod::lz5},
+      {1, "-lh9-", 'M', codec::LzhMethod::unknown}, {0, "-pm9-", 'M', codec::LzhMethod::unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " at level " + std::to_string(c.level));
+    LzhMemberSpec spec = lzhMember(c.level, c.method, "A.TXT", {});
+    spec.os = c.os;
+    EXPECT_EQ(parsed(concat({lzhHeaderBytes(spec), {0x00}})).methodId, c.expected);
+  }
 }
 
 TEST(LzhHeader, Os968kWritesLevel2SizeTwoBytesShort) {
@@ -883,6 +907,7 @@ TEST(LzhFixtures, EveryHeaderAgreesWithTheManifest) {
       SCOPED_TRACE(row.member);
       EXPECT_EQ(manifestName(header), row.member);
       EXPECT_EQ(header.methodText(), row.method);
+      EXPECT_EQ(header.methodId, codec::classifyLzhMethod(row.method)) << "none of them LHARK's";
       EXPECT_EQ(std::to_string(header.level), row.level);
       EXPECT_EQ(codec::lzhOsId(header.os), row.os);
       EXPECT_EQ(std::to_string(header.compressedSize), row.compressed);

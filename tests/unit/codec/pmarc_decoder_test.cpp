@@ -29,6 +29,7 @@
 #include "support/collecting_sink.h"
 #include "support/codec_fixtures.h"
 #include "support/lzh_members.h"
+#include "support/lzh_writer.h"
 #include "support/pmarc_encoder.h"
 #include "support/process_runner.h"
 #include "support/read_log_source.h"

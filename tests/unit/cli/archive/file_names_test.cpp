@@ -49,6 +49,24 @@ TEST(CliNames, OutputNamesDropDirectoriesAttributesAndBlanks) {
   EXPECT_EQ(targetName("ZEX/Sage.DOC", true).name, "sage.doc");
 }
 
+// Where bit 7 is part of the character (Shift-JIS in LZH names), the bytes
+// stay as stored, and the rest of the rule is the same.
+TEST(CliNames, NamesWhoseHighBitIsPartOfTheCharacterKeepIt) {
+  const NameCase cases[] = {
+      {"\x93\xFA\x96\x7B.txt", "\x93\xFA\x96\x7B.txt"},
+      {"dir/\x8A.TXT", "\x8A.TXT"},
+      {"CRLZH20.CO\xCD", "CRLZH20.CO\xCD"},
+      {"BEL\x07.TXT", ""},
+      {"..", ""},
+  };
+  for (const NameCase& c : cases) {
+    TargetName out = targetName(c.stored, false, HighBit::character);
+    EXPECT_EQ(out.name, c.name) << shownText(c.stored);
+    EXPECT_EQ(out.refusal.empty(), !c.name.empty()) << shownText(c.stored);
+  }
+  EXPECT_EQ(targetName("\x82\xA0Name.TXT", true, HighBit::character).name, "\x82\xA0name.txt");
+}
+
 TEST(CliNames, DirectoryNamesAndShownText) {
   DirectoryEntry entry;
   std::string name = "RCPCLED ";
