@@ -41,7 +41,7 @@ struct CollectingSink {
   void emitByte(std::uint8_t byte) { out.push_back(byte); }
 };
 
-void decodeSqueezed(FileSource& source, DecodeWalk walk, DecodedFile& decoded) {
+void decodeSqueezed(FileSource& source, codec::Walk walk, DecodedFile& decoded) {
   codec::SqueezedHeader header;
   auto decoder = std::make_unique<codec::SqueezeDecoder>();
   if (codec::readSqueezedHeader(source, header, decoder->tree) != codec::SqueezedRead::ok) return;
@@ -50,7 +50,7 @@ void decodeSqueezed(FileSource& source, DecodeWalk walk, DecodedFile& decoded) {
   decoded.name.assign(header.nameBytes().begin(), header.nameBytes().end());
   decoder->start();
   CollectingSink sink{decoded.bytes};
-  if (walk == DecodeWalk::fast) {
+  if (walk == codec::Walk::fast) {
     decoded.ending = decoder->runVerified(source, sink, header.checksum);
     return;
   }
@@ -59,7 +59,7 @@ void decodeSqueezed(FileSource& source, DecodeWalk walk, DecodedFile& decoded) {
   if (decoded.ending == codec::Ending::ok) decoded.ending = codec::judgeChecksum(header.checksum, summed, false);
 }
 
-void decodeLz(codec::Family family, FileSource& source, DecodeWalk walk, DecodedFile& decoded) {
+void decodeLz(codec::Family family, FileSource& source, codec::Walk walk, DecodedFile& decoded) {
   codec::LzHeader header;
   if (codec::readLzHeader(family, source, header) != codec::HeaderRead::complete) return;
   decoded.recognised = true;
@@ -72,14 +72,14 @@ void decodeLz(codec::Family family, FileSource& source, DecodeWalk walk, Decoded
     return;
   }
   auto decoder = std::make_unique<codec::CrlzhDecoder>();
-  decoded.ending = walk == DecodeWalk::fast
+  decoded.ending = walk == codec::Walk::fast
                        ? decoder->run(decoded.method, header.checksumPresent(), source, sink)
                        : decoder->runReference(decoded.method, header.checksumPresent(), source, sink);
 }
 
 }  // namespace
 
-DecodedFile decodeCompressedFile(const Bytes& file, DecodeWalk walk) {
+DecodedFile decodeCompressedFile(const Bytes& file, codec::Walk walk) {
   DecodedFile decoded;
   FileSource source{file};
   std::uint8_t first = 0;
