@@ -31,8 +31,9 @@
 #                                                               scale (no target)
 #
 # and the peak resident memory of each of our runs, of a walk over a
-# 65,535-record directory and of extracting every member of a library as
-# large as its 16-bit record numbers allow.
+# 65,535-record directory, of extracting every member of a library as
+# large as its 16-bit record numbers allow, and of -u of files far past
+# what a library holds and of one that fills a library.
 #
 # Usage: bench/compare.sh [--micro]
 #   --micro          also run the Google Benchmark inner loops (zobrix_bench)
@@ -269,8 +270,10 @@ echo
 # all name one member that decodes to 5.7 GB. Few runs: -t decodes it once.
 shared_l="$(q "$zobrix") -l $(q "$in/SHARED.LBR") > /dev/null 2>&1"
 shared_t="$(q "$zobrix") -t $(q "$in/SHARED.LBR") > /dev/null 2>&1"
+# 16,000 members of one name: -x numbers them SAME_1.TXT ... in turn.
+same_x="rm -rf $(q "$out/same") && $(q "$zobrix") -x -q -d $(q "$out/same") $(q "$in/SAMENAME.LBR")"
 hyperfine --warmup 1 --runs 3 --style basic --export-csv "$work/shared.csv" \
-  -n "l shared" "$shared_l" -n "t shared" "$shared_t"
+  -n "l shared" "$shared_l" -n "t shared" "$shared_t" -n "x same" "$same_x"
 echo
 
 # The encoders, each run making its library anew (the prepare step removes
@@ -313,6 +316,17 @@ for method in "${encoders[@]}"; do
   rss "u-$method" "$zobrix" -u -q -z "$method" "$out/u/$method.LBR" "$in/VAR.TXT"
 done
 rss u-gzip gzip -6 -c "$in/VAR.TXT" >"$out/u/VAR.TXT.gz"
+# -u of inputs far past what a library holds (100 files of 8,000,000 bytes,
+# sparse, so that they take no disk): refused once the second is read; and
+# of one file that fills a library to its last record.
+mkdir -p "$out/u-past" "$out/u-full"
+for n in $(seq 1 100); do truncate -s 8000000 "$out/u-past/$n.bin"; done
+rss u-past "$zobrix" -u -q "$out/u-past/PAST.LBR" "$out/u-past/"*.bin 2>/dev/null && fail "-u of 800 MB was not refused"
+[[ ! -e $out/u-past/PAST.LBR ]] || fail "-u of 800 MB made a library"
+cat "$in/VAR.TXT" "$in/VAR.TXT" "$in/VAR.TXT" >"$out/u-full/full.txt"
+truncate -s $((65534 * 128 - 77)) "$out/u-full/full.txt"
+rm -f "$out/u-full/FULL.LBR"
+rss u-full "$zobrix" -u -q "$out/u-full/FULL.LBR" "$out/u-full/full.txt"
 
 # --- Report -----------------------------------------------------------------
 median() { awk -F, -v name="$1" '$1 == name { printf "%.1f", $4 * 1000 }' "$work/times.csv"; }
@@ -390,7 +404,9 @@ kib() { tail -1 "$work/rss.$1"; }
              "-x of the library of both|xboth-ours||65536" \
              "E -D of the crunched member|d-ours||4096" \
              "walk of a 65,535-record directory, V|wide||4096" \
-             "E of all 1,001 members of an 8 MiB library|huge||4096"; do
+             "E of all 1,001 members of an 8 MiB library|huge||4096" \
+             "-u of 100 files of 8,000,000 B (refused)|u-past||65536" \
+             "-u of one file filling a library|u-full||65536"; do
     IFS='|' read -r label ours peer target <<<"$row"
     o=$(kib "$ours")
     p=-
@@ -403,6 +419,7 @@ kib() { tail -1 "$work/rss.$1"; }
     IFS='|' read -r label name <<<"$row"
     awk -F, -v name="$name" -v label="$label" '$1 == name { printf "%-4s %8.2f s (median of 3)\n", label, $4 }' "$work/shared.csv"
   done
+  awk -F, '$1 == "x same" { printf "-x of SAMENAME.LBR (16,000 members of one name) %8.2f s (median of 3)\n", $4 }' "$work/shared.csv"
   printf '%-44s %8s  %s\n' "-l -v --json, peak KiB (target <= 65536)" "$(kib shared-json)" "$( (($(kib shared-json) <= 65536)) && echo yes || echo NO)"
   printf '%-44s %8s  %s\n' "-t, peak KiB (target <= 65536)" "$(kib shared-test)" "$( (($(kib shared-test) <= 65536)) && echo yes || echo NO)"
   echo

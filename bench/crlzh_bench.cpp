@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench_text.h"
+#include "buffer_sink.h"
 #include "codec/crlzh_decoder.h"
 #include "support/bytes.h"
 #include "support/collecting_sink.h"
@@ -65,37 +66,7 @@ const RealisticCrlzhInputs& realisticInputs() {
   return made;
 }
 
-// Gathers the bytes in a buffer, as a file sink does, and counts them.
-class BufferSink {
- public:
-  void emitByte(std::uint8_t byte) {
-    if (fill_ == buffer_.size()) handOn();
-    buffer_[fill_++] = byte;
-  }
-  void emitBytes(const std::uint8_t* bytes, std::size_t count) {
-    while (count > 0) {
-      if (fill_ == buffer_.size()) handOn();
-      const std::size_t taking = std::min(count, buffer_.size() - fill_);
-      std::copy(bytes, bytes + taking, buffer_.begin() + static_cast<std::ptrdiff_t>(fill_));
-      fill_ += taking;
-      bytes += taking;
-      count -= taking;
-    }
-  }
-  std::size_t total() const { return total_ + fill_; }
-
- private:
-  void handOn() {
-    total_ += fill_;
-    fill_ = 0;
-    benchmark::DoNotOptimize(buffer_.data());
-  }
-
-  std::array<std::uint8_t, 16384> buffer_{};
-  std::size_t fill_ = 0;
-  std::size_t total_ = 0;
-};
-
+using zobrix::bench::BufferSink;
 using zobrix::testing::CollectingSink;
 
 template <class Sink>

@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "bench_text.h"
-#include "cli/byte_output.h"
+#include "cli/archive/byte_output.h"
 #include "codec/crunch_decoder.h"
 #include "codec/lz_header.h"
 #include "codec/walk.h"

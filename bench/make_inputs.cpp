@@ -14,6 +14,11 @@
 //               one 8 MiB squeezed member (at record 65,535) that decodes
 //               to 5.7 GB: the most work entries that share records could
 //               ask of -l and -t
+//   SAMENAME.LBR 16,000 one-record members all named SAME.TXT: -x names
+//               them SAME.TXT, SAME_1.TXT ... SAME_15999.TXT
+//   BOMB.ARC    an ARC archive of some 30 KB whose one member decodes to
+//               4 GiB - 1 bytes: a crunched file of 64 MiB of zeros, then
+//               zeros (support/arc_bomb.h)
 //   CRUNCH4M.TXT, CRUNCH4M.TZT
 //               4,000,000 bytes of text, and that text crunched (2.x) as a
 //               standalone file
@@ -38,11 +43,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "bench_text.h"
+#include "support/arc_bomb.h"
 #include "support/bytes.h"
 #include "support/crlzh_encoder.h"
 #include "support/cruncher.h"
@@ -201,6 +208,17 @@ Bytes sharedLibrary() {
   return library;
 }
 
+Bytes sameNameLibrary() {
+  constexpr std::size_t kMembers = 16000;
+  LbrWriter writer;
+  for (std::size_t n = 0; n < kMembers; ++n) {
+    char text[32];
+    std::snprintf(text, sizeof text, "member %zu\r\n", n);
+    writer.member("SAME.TXT", Bytes(text, text + std::strlen(text)));
+  }
+  return writer.build();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -241,6 +259,8 @@ int main(int argc, char** argv) {
     writeFile(path("WIDE.LBR"), wideLibrary());
     writeFile(path("HUGE.LBR"), hugeLibrary());
     writeFile(path("SHARED.LBR"), sharedLibrary());
+    writeFile(path("SAMENAME.LBR"), sameNameLibrary());
+    writeFile(path("BOMB.ARC"), zobrix::testing::arcBomb(64u << 20, 0xFFFFFFFFu).archive);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
     return 1;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/member_reading.h"
+#include "cli/archive/member_reading.h"
 #include "cli/script_options.h"
 
 namespace zobrix::cli {

@@ -1,10 +1,16 @@
 #include "cli/script_options.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <thread>
 
-#include "library/library_image.h"
+#include "lbr/library_image.h"
+#include "platform/program_name.h"
 
 #ifndef ZOBRIX_VERSION
 #define ZOBRIX_VERSION "0"
@@ -14,65 +20,95 @@ namespace zobrix::cli {
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: zobrix LIBRARY                 walk through the library, one member at a time\n"
-    "       zobrix -D LIBRARY              the same walk; E, V and P decode every method\n"
-    "       zobrix -l [-v] [--json] [-n] [-c] ARCHIVE [MEMBER...]   list\n"
-    "       zobrix -t [-q] [--json] ARCHIVE [MEMBER...]             test\n"
-    "       zobrix -x [-d DIR] [-f|-s] [-k] [-L] [-n] [-a] [-c] [-q] ARCHIVE [MEMBER...]\n"
-    "                                                               extract\n"
-    "       zobrix -p [-n] [-a] [-q] ARCHIVE [MEMBER...]   decoded bytes to standard output\n"
-    "       zobrix -u [-z METHOD] [--slots N] [-q] LIBRARY FILE...  add files, or make the library\n"
-    "       zobrix --delete [-q] LIBRARY MEMBER...                   take members out\n"
-    "       zobrix -- LIBRARY              the walk, for a library whose name begins with -\n"
-    "\n"
-    "Modes (exactly one):\n"
-    "  -l, --list      list the members: name, size, method, decoded name, date\n"
-    "  -t, --test      test the directory's and each member's CRC and decode every member\n"
-    "  -x, --extract   extract the members, decoded, into DIR\n"
-    "  -p, --pipe      write the members' decoded bytes to standard output\n"
-    "  -D, --decode    run the interactive walk, decoding crunched and CrLZH members\n"
-    "  -u, --update    make LIBRARY, or add each FILE to it (as NAME.EXT=FILE under\n"
-    "                  that name), replacing members of the same name\n"
-    "  --delete        take the members the patterns select out of LIBRARY\n"
-    "Options:\n"
-    "  -v, --verbose   (-l) also slot, first record, records, pad, CRC, decoded size,\n"
-    "                  ratio and comment; with --json, those fields and any fault\n"
-    "  --json          (-l, -t) one JSON document\n"
-    "  -n, --no-decode (-l, -x, -p) no decoding: members as stored, under their\n"
-    "                  directory names (-l still names each member's method; an\n"
-    "                  ARC archive's own packing is still undone)\n"
-    "  -a, --text      (-x, -p) members that are text: end at the first 0x1A, CR LF\n"
-    "                  becomes LF, bit 7 cleared; -aa: every member\n"
-    "  -c, --creation-dates  (-l, -x) creation dates instead of last-change dates\n"
-    "  -d DIR, --directory=DIR  (-x) extract into DIR (default: the current directory)\n"
-    "  -f, --force     (-x) replace files that existed before the run\n"
-    "  -s, --skip-existing  (-x) leave existing files alone, without failing the run\n"
-    "  -k, --keep      (-x) keep what a failing member gave instead of removing it\n"
-    "  -L, --lower-case  (-x) lower-case file names\n"
-    "  -q, --quiet     (-t, -x, -p, -u, --delete) print nothing but errors\n"
-    "  -z METHOD, --compress=METHOD  (-u) squeeze, crunch or crlzh each file, where\n"
-    "                  that makes it smaller\n"
-    "  --slots N       (-u, --delete) a directory of N slots, room to grow\n"
-    "  -h, --help      this text;  --version  the version\n"
-    "Options may stand anywhere after the first one, up to --; short options may\n"
-    "be grouped (-xf). A member whose name begins with - goes after --.\n"
-    "ARCHIVE is an LBR library, a standalone squeezed, crunched or CrLZH file, or an\n"
-    "ARC or ARK archive (whose members may be such files in turn, decoded once\n"
-    "more), told by its content. It is a path, or - for standard input; NAME\n"
-    "without an extension also finds NAME.LBR in any case, and an ARCHIVE holding\n"
-    "* or ? that names no file selects every file it matches.\n"
-    "MEMBER is a pattern (*, ?, [...]), case-insensitive, matched against the\n"
-    "directory name and the decoded name. No MEMBER: every member.\n"
-    "Exit status: 0 all good; 1 a member failed, was skipped or a pattern matched\n"
-    "nothing; 2 usage error, or the archive cannot be opened or is not one.\n"
-    "The walk keeps its own status: 1 when the library is not found.\n";
+// The usage, its program name from the one constant; every line within 80
+// columns.
+std::string makeUsage() {
+  const std::string name(kProgram);
+  const std::string more(name.size(), ' ');
+  return "Usage: " + name + " LIBRARY          walk through the library, one member at a time\n"
+         "       " + name + " -D LIBRARY       the same walk; E, V and P decode every method\n"
+         "       " + name + " -l [-v] [--json|--json-lines] [-n] [-c] [-r] ARCHIVE [MEMBER...]\n"
+         "                               list\n"
+         "       " + name + " -t [-q] [--json|--json-lines] [-r] ARCHIVE [MEMBER...]\n"
+         "                               test\n"
+         "       " + name + " -x [-d DIR] [-f|-s] [-k] [-L] [-n] [-a] [-c] [-q] [-r]\n"
+         "       " + more + "    ARCHIVE [MEMBER...]\n"
+         "                               extract\n"
+         "       " + name + " -p [-n] [-a] [-q] [-r] ARCHIVE [MEMBER...]\n"
+         "                               decoded bytes to standard output\n"
+         "       " + name + " -u [-z METHOD] [--slots N] [-q] LIBRARY FILE...\n"
+         "                               add files, or make the library\n"
+         "       " + name + " --delete [-q] LIBRARY MEMBER...\n"
+         "                               take members out\n"
+         "       " + name + " -- LIBRARY       the walk, for a library whose name begins with -\n"
+         "\n"
+         "Modes (exactly one):\n"
+         "  -l, --list      list the members: name, size, method, decoded name, date\n"
+         "  -t, --test      test the directory's and each member's CRC and decode every\n"
+         "                  member\n"
+         "  -x, --extract   extract the members, decoded, into DIR\n"
+         "  -p, --pipe      write the members' decoded bytes to standard output\n"
+         "  -D, --decode    run the interactive walk, decoding crunched and CrLZH members\n"
+         "  -u, --update    make LIBRARY, or add each FILE to it (as NAME.EXT=FILE under\n"
+         "                  that name), replacing members of the same name\n"
+         "  --delete        take the members the patterns select out of LIBRARY\n"
+         "Options:\n"
+         "  -v, --verbose   (-l) also slot, first record, records, pad, CRC, decoded size,\n"
+         "                  ratio and comment; with --json, those fields and any fault\n"
+         "  --json          (-l, -t) one JSON document\n"
+         "  --json-lines    (-l, -t) one JSON object per line, as the work goes: each\n"
+         "                  member (with -l -v's fields and the SHA-256 of its decoded\n"
+         "                  bytes), each archive opened, each file or member passed over\n"
+         "  -r, --recursive (-l, -t, -x, -p) a member that is a library, an archive or a\n"
+         "                  packed file is opened in turn, its members named by their\n"
+         "                  chain (S.LBR/X.ARK/Y.DOC; -x writes them in X.ARK/); ARCHIVE\n"
+         "                  may be a folder, whose archives are read, in name order\n"
+         "  --depth N       (-r) open at most N levels below ARCHIVE (default 8)\n"
+         "  -j N, --jobs=N  (-l, -t, -x, -p) read N archives at once, printing as one at\n"
+         "                  a time would (default: the processors under -r, else 1)\n"
+         "  -n, --no-decode (-l, -x, -p) no decoding: members as stored, under their\n"
+         "                  directory names (-l still names each member's method; an\n"
+         "                  ARC archive's own packing is still undone); with -r, only\n"
+         "                  members whose stored bytes are a library or archive open\n"
+         "  -a, --text      (-x, -p) members that are text: end at the first 0x1A, CR LF\n"
+         "                  becomes LF, bit 7 cleared; -aa: every member\n"
+         "  -c, --creation-dates\n"
+         "                  (-l, -x) creation dates instead of last-change dates\n"
+         "  -d DIR, --directory=DIR\n"
+         "                  (-x) extract into DIR (default: the current directory)\n"
+         "  -f, --force     (-x) replace files that existed before the run\n"
+         "  -s, --skip-existing\n"
+         "                  (-x) leave existing files alone, without failing the run\n"
+         "  -k, --keep      (-x) keep what a failing member gave instead of removing it\n"
+         "  -L, --lower-case\n"
+         "                  (-x) lower-case file names\n"
+         "  -q, --quiet     (-t, -x, -p, -u, --delete) print nothing but errors\n"
+         "  -z METHOD, --compress=METHOD\n"
+         "                  (-u) squeeze, crunch or crlzh each file, where that makes it\n"
+         "                  smaller\n"
+         "  --slots N       (-u, --delete) a directory of N slots, room to grow\n"
+         "  -h, --help      this text;  --version  the version\n"
+         "Options may stand anywhere after the first one, up to --; short options may\n"
+         "be grouped (-xf). A member whose name begins with - goes after --.\n"
+         "ARCHIVE is an LBR library, a standalone squeezed, crunched or CrLZH file, or an\n"
+         "ARC or ARK archive (whose members may be such files in turn, decoded once\n"
+         "more), told by its content. It is a path, or - for standard input; NAME\n"
+         "without an extension also finds NAME.LBR in any case, and an ARCHIVE holding\n"
+         "* or ? that names no file selects every file it matches.\n"
+         "MEMBER is a pattern (*, ?, [...]), case-insensitive, matched against the\n"
+         "directory name and the decoded name. No MEMBER: every member. With -r it\n"
+         "matches the last name of a chain, or the whole chain when it holds /; one that\n"
+         "matches a library or archive selects all of its members.\n"
+         "Exit status: 0 all good; 1 a member failed, was skipped or a pattern matched\n"
+         "nothing; 2 usage error, or the archive cannot be opened or is not one.\n"
+         "The walk keeps its own status: 1 when the library is not found.\n";
+}
 
 // Everything the command line takes, modes and options alike.
 enum class Option : std::uint8_t {
   list, test, extract, print, decode, update, remove,
-  verbose, json, noDecode, text, creationDates, directory, force, skipExisting, keep, lowerCase, quiet,
-  compress, slots, help, version,
+  verbose, json, jsonLines, recursive, depth, jobs, noDecode, text, creationDates, directory, force,
+  skipExisting, keep, lowerCase, quiet, compress, slots, help, version,
 };
 
 // The most slots a directory may have: its records, 4 slots each, stay
@@ -98,7 +134,9 @@ struct OptionEntry {
   unsigned modes;         // the modes an option goes with (a bit per Mode)
 };
 
-constexpr std::array<OptionEntry, 22> kOptions = {{
+constexpr unsigned kReading = kListing | kTesting | kExtracting | kPrinting;
+
+constexpr std::array<OptionEntry, 26> kOptions = {{
     {Option::list, 'l', "list", false, Mode::list, kAnyMode},
     {Option::test, 't', "test", false, Mode::test, kAnyMode},
     {Option::extract, 'x', "extract", false, Mode::extract, kAnyMode},
@@ -108,6 +146,10 @@ constexpr std::array<OptionEntry, 22> kOptions = {{
     {Option::remove, 0, "delete", false, Mode::remove, kAnyMode},
     {Option::verbose, 'v', "verbose", false, Mode::none, kListing},
     {Option::json, 0, "json", false, Mode::none, kListing | kTesting},
+    {Option::jsonLines, 0, "json-lines", false, Mode::none, kListing | kTesting},
+    {Option::recursive, 'r', "recursive", false, Mode::none, kReading},
+    {Option::depth, 0, "depth", true, Mode::none, kReading},
+    {Option::jobs, 'j', "jobs", true, Mode::none, kReading},
     {Option::noDecode, 'n', "no-decode", false, Mode::none, kListing | kExtracting | kPrinting},
     {Option::text, 'a', "text", false, Mode::none, kExtracting | kPrinting},
     {Option::creationDates, 'c', "creation-dates", false, Mode::none, kListing | kExtracting},
@@ -166,6 +208,15 @@ std::string modeSpelling(Mode mode) {
     if (entry.selects == mode && mode != Mode::none) return spelling(entry);
   }
   return "";
+}
+
+// A count from 1 to `most`, written in decimal digits alone.
+std::optional<unsigned> count(const std::string& value, unsigned most) {
+  if (value.empty() || value.size() > 10 || value.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  unsigned long number = std::strtoul(value.c_str(), nullptr, 10);
+  if (number == 0 || number > most) return std::nullopt;
+  return static_cast<unsigned>(number);
 }
 
 class Parser {
@@ -260,6 +311,21 @@ class Parser {
     switch (entry.option) {
       case Option::verbose: options.verbose = true; break;
       case Option::json: options.json = true; break;
+      case Option::jsonLines: options.jsonLines = true; break;
+      case Option::recursive: options.recursive = true; break;
+      case Option::depth: {
+        std::optional<unsigned> depth = count(value, kMostDepth);
+        if (!depth) return fail("--depth takes a number of levels from 1 to " + std::to_string(kMostDepth));
+        options.depth = *depth;
+        depthGiven_ = true;
+        break;
+      }
+      case Option::jobs: {
+        std::optional<unsigned> jobs = count(value, kMostJobs);
+        if (!jobs) return fail(spelling(entry) + " takes a number of jobs from 1 to " + std::to_string(kMostJobs));
+        options.jobs = *jobs;
+        break;
+      }
       case Option::noDecode: options.asStored = true; break;
       case Option::text:
         options.text = options.text == TextConversion::none ? TextConversion::textMembers : TextConversion::allMembers;
@@ -281,11 +347,9 @@ class Parser {
         else return fail(spelling(entry) + " takes squeeze, crunch or crlzh, not '" + value + "'");
         break;
       case Option::slots: {
-        char* end = nullptr;
-        unsigned long slots = value.empty() ? 0 : std::strtoul(value.c_str(), &end, 10);
-        if (value.empty() || *end != '\0' || slots == 0 || slots > kMostSlots || value[0] == '-')
-          return fail("--slots takes a number of slots from 1 to " + std::to_string(kMostSlots));
-        options.slots = static_cast<std::uint32_t>(slots);
+        std::optional<unsigned> slots = count(value, kMostSlots);
+        if (!slots) return fail("--slots takes a number of slots from 1 to " + std::to_string(kMostSlots));
+        options.slots = *slots;
         break;
       }
       case Option::help: help_ = true; break;
@@ -321,6 +385,14 @@ class Parser {
         return result_;
       }
     }
+    if (options.json && options.jsonLines) {
+      fail("--json and --json-lines do not go together");
+      return result_;
+    }
+    if (depthGiven_ && !options.recursive) {
+      fail("--depth goes with -r");
+      return result_;
+    }
     if (options.force && options.skipExisting) {
       fail(spelling(entryOf(Option::force)) + " and " + spelling(entryOf(Option::skipExisting)) + " do not go together");
       return result_;
@@ -352,14 +424,29 @@ class Parser {
   std::vector<const OptionEntry*> given_;
   bool help_ = false;
   bool version_ = false;
+  bool depthGiven_ = false;
 };
 
 }  // namespace
 
 ParsedCommand parseScriptCommand(const std::vector<std::string>& arguments) { return Parser(arguments).parse(); }
 
-std::string_view usageText() { return kUsage; }
+unsigned jobsOf(const ScriptOptions& options) {
+  if (options.jobs != 0) return options.jobs;
+  if (!options.recursive) return 1;
+  // The processors this process may run on, as nproc counts them.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  unsigned processors = sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set))
+                                                                     : std::thread::hardware_concurrency();
+  return std::clamp(processors, 1u, kMostJobs);
+}
 
-std::string versionText() { return std::string("zobrix ") + ZOBRIX_VERSION; }
+std::string_view usageText() {
+  static const std::string usage = makeUsage();
+  return usage;
+}
+
+std::string versionText() { return std::string(kProgram) + " " + ZOBRIX_VERSION; }
 
 }  // namespace zobrix::cli

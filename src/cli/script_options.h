@@ -36,10 +36,20 @@ enum class TextConversion : std::uint8_t {
   allMembers,   // -aa: every member
 };
 
+// How deep -r opens members, by default: far more than real collections
+// nest, few enough that a chain made to run away ends soon.
+constexpr unsigned kDefaultDepth = 8;
+constexpr unsigned kMostDepth = 64;
+constexpr unsigned kMostJobs = 256;
+
 struct ScriptOptions {
   Mode mode = Mode::none;
   bool verbose = false;         // -v
   bool json = false;            // --json
+  bool jsonLines = false;       // --json-lines: one JSON object per line, streamed
+  bool recursive = false;       // -r: members that are archives opened in turn; folders walked
+  unsigned depth = kDefaultDepth;  // --depth N: levels opened below an operand under -r
+  unsigned jobs = 0;            // -j N: archives read at once (0: the processors under -r, else 1)
   bool asStored = false;        // -n: no decoding, directory names
   TextConversion text = TextConversion::none;  // -a, -aa: end at 0x1A, CR LF to LF, bit 7 cleared
   bool creationDates = false;   // -c
@@ -68,6 +78,9 @@ struct ParsedCommand {
   ScriptOptions options;
   std::string message;  // for usageError: one line, no program name
 };
+
+// -j's N as the run takes it: as given, else the processors under -r, else 1.
+unsigned jobsOf(const ScriptOptions& options);
 
 // Reads arguments (without the program name; the first begins with "-").
 ParsedCommand parseScriptCommand(const std::vector<std::string>& arguments);

@@ -77,6 +77,31 @@ constexpr ArcMethod classifyArcMethod(std::uint8_t methodByte) {
   return ArcMethod::unknown;
 }
 
+// The words -l and the JSON name a method by: "stored" (1 and 2),
+// "packed", "squeezed", "crunched-5" to "crunched-8", "squashed"; empty for
+// a method that has no name of its own, which is named by its number.
+constexpr std::string_view arcMethodName(ArcMethod method) {
+  switch (method) {
+    case ArcMethod::storedOld:
+    case ArcMethod::stored: return "stored";
+    case ArcMethod::packed: return "packed";
+    case ArcMethod::squeezed: return "squeezed";
+    case ArcMethod::crunched5: return "crunched-5";
+    case ArcMethod::crunched6: return "crunched-6";
+    case ArcMethod::crunched7: return "crunched-7";
+    case ArcMethod::crunched8: return "crunched-8";
+    case ArcMethod::squashed: return "squashed";
+    case ArcMethod::end:
+    case ArcMethod::unsupported:
+    case ArcMethod::information:
+    case ArcMethod::subdirectory:
+    case ArcMethod::subdirectoryEnd:
+    case ArcMethod::unknown:
+    case ArcMethod::acorn: return "";
+  }
+  return "";
+}
+
 // Methods 1 and 2 hold the file's bytes as they are: the data is the
 // file, whatever the original size says.
 constexpr bool isArcStored(ArcMethod method) { return method == ArcMethod::stored || method == ArcMethod::storedOld; }

@@ -11,34 +11,38 @@ constexpr std::uint16_t kAboveEveryCount = 0xFFFF;
 
 }  // namespace
 
-void CrlzhTree::reset() {
-  for (int symbol = 0; symbol < kCrlzhSymbols; ++symbol) {
+template <int Symbols>
+void AdaptiveHuffmanTree<Symbols>::reset() {
+  for (int symbol = 0; symbol < kSymbols; ++symbol) {
     count[symbol] = 1;
     child[symbol] = static_cast<std::uint16_t>(kLeaf + symbol);
   }
-  for (int first = 0, node = kCrlzhSymbols; node < kCrlzhNodes; first += 2, ++node) {
+  for (int first = 0, node = kSymbols; node < kNodes; first += 2, ++node) {
     count[node] = static_cast<std::uint16_t>(count[first] + count[first + 1]);
     child[node] = static_cast<std::uint16_t>(first);
   }
-  std::fill(count.begin() + kCrlzhNodes, count.end(), kAboveEveryCount);
+  std::fill(count.begin() + kNodes, count.end(), kAboveEveryCount);
   linkParents();
   buildTop();
 }
 
-void CrlzhTree::updateByScan(int symbol) {
-  if (count[kCrlzhRoot] == kCrlzhRebuildCount) rebuildByInsertion();
+template <int Symbols>
+void AdaptiveHuffmanTree<Symbols>::updateByScan(int symbol) {
+  if (count[kRoot] == kCrlzhRebuildCount) rebuildByInsertion();
   climbFrom<true>(leafOf(symbol));
 }
 
-void CrlzhTree::updateBySearch(int symbol) {
-  if (count[kCrlzhRoot] == kCrlzhRebuildCount) rebuildByMerge();
+template <int Symbols>
+void AdaptiveHuffmanTree<Symbols>::updateBySearch(int symbol) {
+  if (count[kRoot] == kCrlzhRebuildCount) rebuildByMerge();
   climbFrom<false>(leafOf(symbol));
 }
 
 // The root is full: the symbol is found on the tree as it stands, and
 // counted once the tree is built afresh.
-CrlzhTree::Decoded CrlzhTree::walkAndRebuild(std::uint32_t word) {
-  int node = child[kCrlzhRoot];
+template <int Symbols>
+typename AdaptiveHuffmanTree<Symbols>::Decoded AdaptiveHuffmanTree<Symbols>::walkAndRebuild(std::uint32_t word) {
+  int node = child[kRoot];
   int steps = 0;
   while (!isLeaf(node)) {
     node = child[node + static_cast<int>(word >> 31)];
@@ -53,26 +57,30 @@ CrlzhTree::Decoded CrlzhTree::walkAndRebuild(std::uint32_t word) {
 // The places from the root down to the lowest one that must move were
 // counted too soon: the climb from there finds the nodes above where it
 // goes, which need not be those.
-void CrlzhTree::moveFromLowest(const TopWalk& top, std::uint32_t moving) {
+template <int Symbols>
+void AdaptiveHuffmanTree<Symbols>::moveFromLowest(const TopWalk& top, std::uint32_t moving) {
   const int lowest = std::bit_width(moving) - 1;
-  --count[kCrlzhRoot];
+  --count[kRoot];
   for (int step = 0; step <= lowest; ++step) --count[step < kTopBits ? top.place[step] : deeper_[step]];
   climbFrom<false>(lowest < kTopBits ? top.place[lowest] : deeper_[lowest]);
 }
 
-void CrlzhTree::moveAndClimb(int node) { climbFrom<false>(up[raise<false>(node)]); }
+template <int Symbols>
+void AdaptiveHuffmanTree<Symbols>::moveAndClimb(int node) { climbFrom<false>(up[raise<false>(node)]); }
 
+template <int Symbols>
 template <bool Scan>
-void CrlzhTree::climbFrom(int node) {
+void AdaptiveHuffmanTree<Symbols>::climbFrom(int node) {
   for (;;) {
     node = raise<Scan>(node);
-    if (node == kCrlzhRoot) return;
+    if (node == kRoot) return;
     node = up[node];
   }
 }
 
+template <int Symbols>
 template <bool Scan>
-int CrlzhTree::raise(int node) {
+int AdaptiveHuffmanTree<Symbols>::raise(int node) {
   const std::uint16_t raised = ++count[node];
   if (raised <= count[node + 1]) return node;
   // The nodes after it that it now outnumbers all hold raised - 1, since
@@ -88,7 +96,7 @@ int CrlzhTree::raise(int node) {
     last = node + below;
     if (below == kNear) {
       std::uint16_t* first = count.data() + last + 1;
-      last = static_cast<int>(std::lower_bound(first, count.data() + kCrlzhNodes + 1, raised) - count.data()) - 1;
+      last = static_cast<int>(std::lower_bound(first, count.data() + kNodes + 1, raised) - count.data()) - 1;
     }
   }
   count[node] = count[last];
@@ -98,7 +106,8 @@ int CrlzhTree::raise(int node) {
 }
 
 // The two places trade what they hold (their counts are set by the caller).
-void CrlzhTree::swapPlaces(int node, int other) {
+template <int Symbols>
+void AdaptiveHuffmanTree<Symbols>::swapPlaces(int node, int other) {
   const std::uint16_t held = child[node];
   const std::uint16_t otherHeld = child[other];
   up[held] = static_cast<std::uint16_t>(other);
@@ -112,9 +121,10 @@ void CrlzhTree::swapPlaces(int node, int other) {
 
 // The leaves, in the order they stand, gathered at the bottom with their
 // counts halved, rounding up so that none drops to 0; they stay in order.
-void CrlzhTree::halveLeaves() {
+template <int Symbols>
+void AdaptiveHuffmanTree<Symbols>::halveLeaves() {
   int leaves = 0;
-  for (int node = 0; node < kCrlzhNodes; ++node) {
+  for (int node = 0; node < kNodes; ++node) {
     if (!isLeaf(child[node])) continue;
     count[leaves] = static_cast<std::uint16_t>((count[node] + 1) / 2);
     child[leaves] = child[node];
@@ -124,9 +134,10 @@ void CrlzhTree::halveLeaves() {
 
 // Nodes paired off in order of place; each pair's parent goes in after
 // every node whose count is not above its own, the rest moving up one.
-void CrlzhTree::rebuildByInsertion() {
+template <int Symbols>
+void AdaptiveHuffmanTree<Symbols>::rebuildByInsertion() {
   halveLeaves();
-  for (int first = 0, next = kCrlzhSymbols; next < kCrlzhNodes; first += 2, ++next) {
+  for (int first = 0, next = kSymbols; next < kNodes; first += 2, ++next) {
     const auto sum = static_cast<std::uint16_t>(count[first] + count[first + 1]);
     int place = next;
     while (count[place - 1] > sum) --place;
@@ -145,18 +156,19 @@ void CrlzhTree::rebuildByInsertion() {
 // the parents merged in order, a leaf first where the counts are equal.
 // A parent is known before its place comes: it goes in above the pair it
 // is made of.
-void CrlzhTree::rebuildByMerge() {
+template <int Symbols>
+void AdaptiveHuffmanTree<Symbols>::rebuildByMerge() {
   halveLeaves();
-  std::array<std::uint16_t, kCrlzhSymbols> leafCount;
-  std::array<std::uint16_t, kCrlzhSymbols> leafHeld;
-  std::copy(count.begin(), count.begin() + kCrlzhSymbols, leafCount.begin());
-  std::copy(child.begin(), child.begin() + kCrlzhSymbols, leafHeld.begin());
-  std::array<std::uint16_t, kCrlzhSymbols - 1> parentCount;
+  std::array<std::uint16_t, kSymbols> leafCount;
+  std::array<std::uint16_t, kSymbols> leafHeld;
+  std::copy(count.begin(), count.begin() + kSymbols, leafCount.begin());
+  std::copy(child.begin(), child.begin() + kSymbols, leafHeld.begin());
+  std::array<std::uint16_t, kSymbols - 1> parentCount;
   int leaf = 0;
   int parent = 0;   // the next parent to place
   int parents = 0;  // parents made so far
-  for (int place = 0; place < kCrlzhNodes; ++place) {
-    if (leaf < kCrlzhSymbols && (parent == parents || leafCount[leaf] <= parentCount[parent])) {
+  for (int place = 0; place < kNodes; ++place) {
+    if (leaf < kSymbols && (parent == parents || leafCount[leaf] <= parentCount[parent])) {
       count[place] = leafCount[leaf];
       child[place] = leafHeld[leaf++];
     } else {
@@ -169,30 +181,34 @@ void CrlzhTree::rebuildByMerge() {
   buildTop();
 }
 
-void CrlzhTree::linkParents() {
-  for (int node = 0; node < kCrlzhNodes; ++node) {
+template <int Symbols>
+void AdaptiveHuffmanTree<Symbols>::linkParents() {
+  for (int node = 0; node < kNodes; ++node) {
     const std::uint16_t held = child[node];
     up[held] = static_cast<std::uint16_t>(node);
     if (!isLeaf(held)) up[held + 1] = static_cast<std::uint16_t>(node);
   }
 }
 
-void CrlzhTree::buildTop() {
+template <int Symbols>
+void AdaptiveHuffmanTree<Symbols>::buildTop() {
   if (!keepsTopWalks) return;
   for (int step = 0; step < kTopBits; ++step) count[idlePlace(step)] = 0;
-  const int first = child[kCrlzhRoot];
+  const int first = child[kRoot];
   fillTop(first, 1, 0);
   fillTop(first + 1, 1, 1u << (kTopBits - 1));
 }
 
 // Only the walks through the places change: past them, they now go where
 // the other place led.
-void CrlzhTree::refreshTop(int node, int other) {
+template <int Symbols>
+void AdaptiveHuffmanTree<Symbols>::refreshTop(int node, int other) {
   if (inTop(node)) fillTop(node, topDepth_[node], topFirst_[node]);
   if (inTop(other)) fillTop(other, topDepth_[other], topFirst_[other]);
 }
 
-void CrlzhTree::fillTop(int place, int depth, unsigned first) {
+template <int Symbols>
+void AdaptiveHuffmanTree<Symbols>::fillTop(int place, int depth, unsigned first) {
   topDepth_[place] = static_cast<std::uint8_t>(depth);
   topFirst_[place] = static_cast<std::uint16_t>(first);
   const unsigned walks = 1u << (kTopBits - depth);
@@ -216,7 +232,8 @@ void CrlzhTree::fillTop(int place, int depth, unsigned first) {
 
 // The places just below the top walks lose the marks they had when the
 // walks passed them, so that their moves do not call for a refresh.
-void CrlzhTree::clearTopBelow(int place) {
+template <int Symbols>
+void AdaptiveHuffmanTree<Symbols>::clearTopBelow(int place) {
   if (topDepth_[place] == 0) return;
   topDepth_[place] = 0;
   const int held = child[place];
@@ -224,5 +241,9 @@ void CrlzhTree::clearTopBelow(int place) {
   clearTopBelow(held);
   clearTopBelow(held + 1);
 }
+
+// The two codes that count this way: CrLZH with its end code, -lh1- without.
+template struct AdaptiveHuffmanTree<kCrlzhSymbols>;
+template struct AdaptiveHuffmanTree<kLh1Symbols>;
 
 }  // namespace zobrix::codec

@@ -1,6 +1,9 @@
-// The adaptive Huffman code under CrLZH: 315 symbols (the 256 bytes, the
-// end code and 58 match lengths) on a tree of 629 nodes that both ends of
-// the stream change in step after every symbol.
+// The adaptive Huffman code of LZHUF, under CrLZH and -lh1-: CrLZH's 315
+// symbols (the 256 bytes, the end code and 58 match lengths) on a tree of
+// 629 nodes, -lh1-'s 314 (no end code) on 627, which both ends of the
+// stream change in step after every symbol. The rules are the same for
+// both; only the number of symbols differs, a parameter of the template,
+// so that each code's tree has its sizes fixed when it is compiled.
 //
 // The nodes are kept in an array in order of frequency, lowest first, the
 // root last. An inner node's two children sit side by side, the child for
@@ -37,16 +40,22 @@ constexpr int kCrlzhNodes = 2 * kCrlzhSymbols - 1;
 constexpr int kCrlzhRoot = kCrlzhNodes - 1;
 constexpr std::uint16_t kCrlzhRebuildCount = 0x8000;
 
+// -lh1-: the same bytes, then the match lengths from 256, and no end code.
+constexpr int kLh1Symbols = 314;
+constexpr int kLh1FirstLengthSymbol = 256;
+
 // The places a walk from the root passed on its way to a symbol's leaf,
 // from the root's child down to the leaf, with the symbol found there.
-struct CrlzhPath {
-  std::array<std::uint16_t, kCrlzhSymbols> place{};  // a path holds at most every inner node and a leaf
+template <int Symbols>
+struct AdaptiveHuffmanPath {
+  std::array<std::uint16_t, Symbols> place{};  // a path holds at most every inner node and a leaf
   int length = 0;
   int symbol = 0;
 };
+using CrlzhPath = AdaptiveHuffmanPath<kCrlzhSymbols>;
 
-// The longest code the tree can give. The tree is always a Huffman tree of
-// its counts (they stay in order, siblings side by side), and every leaf
+// The longest code the tree can give, whatever its number of symbols. The
+// tree is always a Huffman tree of its counts (they stay in order, siblings side by side), and every leaf
 // counts at least 1, so a leaf at depth d needs a root of at least
 // Fibonacci(d + 2): counts 1, 1, 1, 2, 3, 5... up its branch. A walk meets
 // a root of at most kCrlzhRebuildCount, so d + 2 is at most the index of
@@ -66,9 +75,13 @@ constexpr int longestCrlzhCode() {
 constexpr int kCrlzhLongestCode = longestCrlzhCode();
 static_assert(kCrlzhLongestCode == 21);
 
-struct CrlzhTree {
+template <int Symbols>
+struct AdaptiveHuffmanTree {
+  static constexpr int kSymbols = Symbols;
+  static constexpr int kNodes = 2 * kSymbols - 1;
+  static constexpr int kRoot = kNodes - 1;
   // child[] holds kLeaf + symbol for a leaf.
-  static constexpr int kLeaf = kCrlzhNodes;
+  static constexpr int kLeaf = kNodes;
   // How far ahead updateBySearch looks at once for a node's new place.
   static constexpr int kNear = 8;
   // The first steps of every walk from the root, kept in a table.
@@ -82,7 +95,7 @@ struct CrlzhTree {
   // moves. Its count is cleared whenever the tree is built, which happens
   // at least every kCrlzhRebuildCount symbols, and it is counted at most
   // once a symbol, so it never reaches its neighbour's.
-  static constexpr int kFirstIdle = kCrlzhNodes + 1 + kNear;
+  static constexpr int kFirstIdle = kNodes + 1 + kNear;
   static constexpr int kCountPlaces = kFirstIdle + 2 * kTopBits;
   static constexpr int idlePlace(int step) { return kFirstIdle + 2 * step; }
 
@@ -90,12 +103,12 @@ struct CrlzhTree {
   std::array<std::uint16_t, kCountPlaces> count{};
   // For an inner node, the place of its bit-0 child (the bit-1 child is the
   // next); for a leaf, kLeaf + its symbol.
-  std::array<std::uint16_t, kCrlzhNodes> child{};
+  std::array<std::uint16_t, kNodes> child{};
   // Indexed like child's values: for a node below the root, its parent's
   // place; at kLeaf + symbol, the place of that symbol's leaf. The last
   // entry is spare: a leaf's missing second child is told of its parent
   // there, so that moving a node need not ask whether it is a leaf.
-  std::array<std::uint16_t, kCrlzhNodes + kCrlzhSymbols + 1> up{};
+  std::array<std::uint16_t, kNodes + kSymbols + 1> up{};
 
   // Whether the top walks are kept as nodes move: walkAndCount needs them,
   // a tree that is only counted (an encoder's) can do without their cost.
@@ -106,8 +119,8 @@ struct CrlzhTree {
   // Counts one more of the symbol (rebuilding first when the root is full).
   void updateByScan(int symbol);
   void updateBySearch(int symbol);
-  void updateAlongPath(const CrlzhPath& path) {
-    if (count[kCrlzhRoot] == kCrlzhRebuildCount) {
+  void updateAlongPath(const AdaptiveHuffmanPath<Symbols>& path) {
+    if (count[kRoot] == kCrlzhRebuildCount) {
       updateBySearch(path.symbol);
       return;
     }
@@ -121,7 +134,7 @@ struct CrlzhTree {
       }
       count[node] = raised;
     }
-    ++count[kCrlzhRoot];
+    ++count[kRoot];
   }
 
   // A symbol and the length of its code.
@@ -144,7 +157,7 @@ struct CrlzhTree {
   // does; when there is one, the counts from it up are taken back and the
   // climb goes on from it as updateBySearch's does.
   Decoded walkAndCount(std::uint32_t word) {
-    if (count[kCrlzhRoot] == kCrlzhRebuildCount) [[unlikely]] return walkAndRebuild(word);
+    if (count[kRoot] == kCrlzhRebuildCount) [[unlikely]] return walkAndRebuild(word);
     const TopWalk& top = top_[word >> (32 - kTopBits)];
     std::uint32_t moving = 0;  // bit n: the place passed in step n must move
     for (int step = 0; step < kTopBits; ++step) countPassing(top.place[step], step, moving);
@@ -160,7 +173,7 @@ struct CrlzhTree {
         node = child[place];
       } while (!isLeaf(node));
     }
-    ++count[kCrlzhRoot];
+    ++count[kRoot];
     if (moving != 0) [[unlikely]] moveFromLowest(top, moving);
     return {node - kLeaf, steps};
   }
@@ -180,7 +193,7 @@ struct CrlzhTree {
   const TopWalk& topWalk(unsigned bits) const { return top_[bits]; }
 
  private:
-  static constexpr int kSpareUp = kCrlzhNodes + kCrlzhSymbols;
+  static constexpr int kSpareUp = kNodes + kSymbols;
 
   // One step of walkAndCount's way down.
   void countPassing(int place, int step, std::uint32_t& moving) {
@@ -226,10 +239,15 @@ struct CrlzhTree {
   std::array<TopWalk, 1 << kTopBits> top_{};
   // For a place the top walks have passed: its depth then (0 for one they
   // never passed) and the first top walk that passed it there.
-  std::array<std::uint8_t, kCrlzhNodes> topDepth_{};
-  std::array<std::uint16_t, kCrlzhNodes> topFirst_{};
+  std::array<std::uint8_t, kNodes> topDepth_{};
+  std::array<std::uint16_t, kNodes> topFirst_{};
   // The places walkAndCount passed after the top walk's, by step.
   std::array<std::uint16_t, kCrlzhLongestCode> deeper_{};
 };
+
+// The members defined out of line are compiled once for each of these, in
+// crlzh_tree.cpp; those above stay inline wherever they are used.
+using CrlzhTree = AdaptiveHuffmanTree<kCrlzhSymbols>;
+using Lh1Tree = AdaptiveHuffmanTree<kLh1Symbols>;
 
 }  // namespace zobrix::codec

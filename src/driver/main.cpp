@@ -12,6 +12,7 @@
 #include "cli/script_command.h"
 #include "platform/posix_dos.h"
 #include "platform/process_start.h"
+#include "platform/program_name.h"
 
 namespace zobrix {
 
@@ -40,9 +41,12 @@ int runMain(int argc, char** argv, MenuBlock menu) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (arguments.empty()) {
     // The usage text is the walk's, unchanged; a person at a terminal is
-    // also told where the script modes are described.
+    // also told of -D (most real members are crunched or CrLZH, which the
+    // plain walk copies as stored) and where the script modes are described.
     int status = runWalk(arguments, menu, {});
-    if (isatty(STDERR_FILENO)) std::cerr << "Try 'zobrix --help' for listing, testing and extracting.\n";
+    if (isatty(STDERR_FILENO))
+      std::cerr << "Try '" << kProgram << " -D LIBRARY' to decode crunched and CrLZH members too,\n"
+                << "and '" << kProgram << " --help' for listing, testing and extracting.\n";
     return status;
   }
   if (arguments.front().empty() || arguments.front()[0] != '-') return runWalk(arguments, menu, {});

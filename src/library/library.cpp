@@ -96,7 +96,7 @@ bool openLibrary(Library& library, Console& console) {
     console.putText("Premature End of File");
     return false;
   }
-  std::uint16_t length = wordAt(library.buffer.data() + 14);
+  std::uint16_t length = wordAt(library.buffer.data() + entry_field::kLength);
   directory.slotCount = static_cast<std::uint16_t>(kEntriesPerRecord * length);
   if (length > kFirstReadRecords) {
     directory.directoryRecords = length;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "library/directory_entry.h"
+#include "lbr/directory_entry.h"
 #include "library/member_reader.h"
 
 namespace zobrix {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "library/directory_entry.h"
+#include "lbr/directory_entry.h"
 #include "library/member_ending.h"
 #include "platform/file_services.h"
 

@@ -6,7 +6,7 @@
 // the walk was started to decode them (MemberCommands::decodeAll).
 #pragma once
 
-#include "library/directory_entry.h"
+#include "lbr/directory_entry.h"
 #include "member/member_commands.h"
 
 namespace zobrix {

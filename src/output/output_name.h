@@ -10,7 +10,7 @@
 
 #include "codec/codec.h"
 #include "console/console.h"
-#include "library/directory_entry.h"
+#include "lbr/directory_entry.h"
 #include "platform/ascii.h"
 
 namespace zobrix {

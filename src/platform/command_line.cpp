@@ -34,12 +34,6 @@ std::size_t parseField(std::string_view text, std::size_t at, std::array<std::ui
   return at;
 }
 
-bool fitsEightDotThree(std::string_view name) {
-  std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos) return name.size() <= 8;
-  return dot <= 8 && name.size() - dot - 1 <= 3 && name.find('.', dot + 1) == std::string_view::npos;
-}
-
 }  // namespace
 
 Fcb parseFileName(std::string_view text) {
@@ -90,7 +84,7 @@ ProgramSegmentPrefix buildProgramSegmentPrefix(const std::vector<std::string>& a
 
   std::string_view component = argument;
   if (directory.empty() && component.size() >= 2 && component[1] == ':') component.remove_prefix(2);
-  if (!fitsEightDotThree(component)) psp.firstArgument.longName = std::string(component);
+  psp.firstArgument.givenName = std::string(component);
   return psp;
 }
 

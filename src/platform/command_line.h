@@ -17,8 +17,8 @@ namespace zobrix {
 Fcb parseFileName(std::string_view text);
 
 // The program segment prefix for these arguments. An argument holding "/"
-// names the directory to search by everything up to its last "/"; a last
-// component longer than 8.3 is kept as the long name to fall back on.
+// names the directory to search by everything up to its last "/"; the last
+// component is kept as given, for the search to read as the host's name.
 ProgramSegmentPrefix buildProgramSegmentPrefix(const std::vector<std::string>& arguments);
 
 }  // namespace zobrix

@@ -24,7 +24,7 @@ struct Fcb {
 
   // Host additions, filled while the command line is parsed or by the search.
   std::string directory;  // directory named by a path argument ("" = the drive's)
-  std::string longName;   // the argument's last component when it does not fit 8.3
+  std::string givenName;  // the argument's last component as given, case kept, drive removed
   std::string hostName;   // the found file's name as it is on disk
   int handle = -1;        // the open file, set by open()
 };

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <string>
 
 #include "platform/ascii.h"
@@ -49,6 +51,7 @@ void PosixConsole::writeTranslated(const std::uint8_t* data, std::size_t count) 
   writeAll(reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
 }
 
+// The console's loops are its own, not platform/io.h's: they notice a break.
 // A break noticed between two writes may end the operation here; what is
 // not yet written is then dropped. A reader that has gone (a closed pipe)
 // ends the program as it ends any filter.
@@ -92,7 +95,34 @@ std::uint8_t PosixConsole::directInput() {
   // key 0x03, however soon after the prompt it comes.
   noticeBreak();
   flushOutput();
+  std::optional<std::uint8_t> key;
+  if (terminal::inKeyMode()) {
+    key = keys_.readKey();
+  } else {
+    KeyboardByte byte = awaitByte(std::nullopt);
+    if (byte.kind == KeyboardByte::Kind::byte) key = byte.value;
+  }
+  if (!key) throw ProgramExit{0};  // end of input ends the program as X would
+  return *key;
+}
+
+// The one wait for a key, for good or for the rest of a sequence: a break
+// during either is the key 0x03, as DOS function 07h reads Ctrl-C.
+KeyboardByte PosixConsole::awaitByte(std::optional<std::chrono::milliseconds> within) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = within ? Clock::now() + *within : Clock::time_point::max();
   for (;;) {
+    timespec left{};
+    timespec* limit = nullptr;
+    if (within) {
+      // What is left after a signal that only interrupted the wait (a stop
+      // and a resume); once it is gone, a last look without waiting.
+      auto rest = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
+      if (rest.count() < 0) rest = std::chrono::nanoseconds(0);
+      left.tv_sec = static_cast<time_t>(rest.count() / 1'000'000'000);
+      left.tv_nsec = static_cast<long>(rest.count() % 1'000'000'000);
+      limit = &left;
+    }
     // SIGINT stays blocked but for the wait itself, so that one arriving
     // during the wait ends it as the key 0x03, and none slips in unseen
     // between the test and the wait.
@@ -102,24 +132,27 @@ std::uint8_t PosixConsole::directInput() {
     sigaddset(&interrupt, SIGINT);
     sigprocmask(SIG_BLOCK, &interrupt, &open);
     pollfd input{STDIN_FILENO, POLLIN, 0};
-    int ready = terminal::breakSignal ? -1 : ::ppoll(&input, 1, nullptr, &open);
+    int ready = terminal::breakSignal ? -1 : ::ppoll(&input, 1, limit, &open);
     sigprocmask(SIG_SETMASK, &open, nullptr);
     if (terminal::breakSignal) {
       terminal::breakSignal = 0;
-      return ascii::kCtrlC;
+      return {KeyboardByte::Kind::byte, ascii::kCtrlC};
     }
     if (ready < 0 && errno == EINTR) continue;
-    std::uint8_t key = 0;
-    ssize_t got = ::read(STDIN_FILENO, &key, 1);
-    if (got == 1) return key;
+    if (ready == 0) return {KeyboardByte::Kind::nothing};
+    std::uint8_t byte = 0;
+    ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+    if (got == 1) return {KeyboardByte::Kind::byte, byte};
     if (got < 0 && errno == EINTR) continue;
-    throw ProgramExit{0};  // end of input ends the program as X would
+    return {KeyboardByte::Kind::ended};
   }
 }
 
 void PosixConsole::flushKeyboard() {
   noticeBreak();
-  if (terminal::inKeyMode()) tcflush(STDIN_FILENO, TCIFLUSH);
+  // Read out rather than flushed, so that a sequence cut in two by the
+  // flush is discarded whole and no tail of it is left to be read as keys.
+  if (terminal::inKeyMode()) keys_.drain();
 }
 
 }  // namespace zobrix

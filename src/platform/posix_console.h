@@ -1,12 +1,17 @@
 // The console half of the DOS services on POSIX: standard output through
 // the console buffer, keys from standard input. The break key is Ctrl-C.
+// On a terminal an escape sequence is one key (see key_reader.h); other
+// input is read byte for byte.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "platform/break_notice.h"
 #include "platform/buffered_console.h"
+#include "platform/key_reader.h"
 
 namespace zobrix {
 
@@ -16,7 +21,7 @@ struct ConsoleTranslation {
   bool utf8 = false;           // spell code page 437 bytes in UTF-8
 };
 
-class PosixConsole final : public BufferedConsole, private ConsoleDevice {
+class PosixConsole final : public BufferedConsole, private ConsoleDevice, private KeyboardSource {
  public:
   PosixConsole(BreakNotice& breaks, ConsoleTranslation translation);
 
@@ -35,9 +40,11 @@ class PosixConsole final : public BufferedConsole, private ConsoleDevice {
   void writeOut(const std::uint8_t* data, std::size_t count) override;
   void writeTranslated(const std::uint8_t* data, std::size_t count);
   void writeAll(const std::uint8_t* data, std::size_t count);
+  KeyboardByte awaitByte(std::optional<std::chrono::milliseconds> within) override;
 
   ConsoleTranslation translation_;
   bool terminal_;  // standard output is a terminal
+  KeyReader keys_{*this};  // standard input's keys, when it is a terminal
 };
 
 }  // namespace zobrix

@@ -1,6 +1,5 @@
 #include "platform/posix_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,39 +11,15 @@
 #include <optional>
 #include <utility>
 
-#include "platform/ascii.h"
 #include "platform/host_names.h"
+#include "platform/io.h"
+#include "platform/library_search.h"
 
 namespace zobrix {
 
 namespace {
 
 constexpr std::size_t kDrives = 16;
-
-bool isRegularFile(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-std::string joinPath(const std::string& directory, const std::string& name) {
-  if (directory.empty() || directory.back() == '/') return directory + name;
-  return directory + "/" + name;
-}
-
-bool endsWithLbr(const std::string& name) {
-  return name.size() >= 4 && ascii::upper(std::string_view(name).substr(name.size() - 4)) == ".LBR";
-}
-
-// The file a name beyond 8.3 stands for: itself when it ends in .LBR in
-// any case, else the name with .lbr, or with .LBR, added; "" for none.
-std::string longLibraryName(const std::string& directory, const std::string& longName) {
-  if (endsWithLbr(longName)) return isRegularFile(joinPath(directory, longName)) ? longName : std::string();
-  for (const char* extension : {".lbr", ".LBR"}) {
-    std::string name = longName + extension;
-    if (isRegularFile(joinPath(directory, name))) return name;
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -73,37 +48,22 @@ bool PosixFiles::searchFirst(Fcb& fcb) {
   const std::string& directory = fcb.directory.empty() ? driveDirectory(fcb.drive) : fcb.directory;
   if (directory.empty()) return false;
 
+  LibraryRequest request;
+  request.given = fcb.givenName;
   std::array<std::uint8_t, 11> pattern;
   std::copy(fcb.name.begin(), fcb.name.end(), pattern.begin());
   std::copy(fcb.extension.begin(), fcb.extension.end(), pattern.begin() + 8);
+  request.dosName = pattern;
+  std::string found = findLibraryFile(directory, request);
+  if (found.empty()) return false;
 
-  // The lowest match in byte order of the upper-cased names (names equal
-  // once upper-cased in their own byte order), so that every machine picks
-  // the same file whatever order its directory lists.
-  std::string best;
-  std::optional<std::array<std::uint8_t, 11>> bestFields;
-  if (DIR* listing = ::opendir(directory.c_str())) {
-    while (const dirent* item = ::readdir(listing)) {
-      std::string name = item->d_name;
-      auto fields = dosNameFields(name);
-      if (!fields || !matchesPattern(pattern, *fields)) continue;
-      if (bestFields && std::pair(ascii::upper(name), name) >= std::pair(ascii::upper(best), best)) continue;
-      if (!isRegularFile(joinPath(directory, name))) continue;
-      best = name;
-      bestFields = fields;
-    }
-    ::closedir(listing);
+  // The found file's own fields, where it has 8.3 ones, as DOS leaves them.
+  if (std::optional<std::array<std::uint8_t, 11>> fields = dosNameFields(found)) {
+    std::copy(fields->begin(), fields->begin() + 8, fcb.name.begin());
+    std::copy(fields->begin() + 8, fields->end(), fcb.extension.begin());
   }
-  if (bestFields) {
-    std::copy(bestFields->begin(), bestFields->begin() + 8, fcb.name.begin());
-    std::copy(bestFields->begin() + 8, bestFields->end(), fcb.extension.begin());
-  } else if (!fcb.longName.empty()) {
-    best = longLibraryName(directory, fcb.longName);
-  }
-  if (best.empty()) return false;
-
   if (fcb.drive == 0 && fcb.directory.empty()) fcb.drive = 1;
-  fcb.hostName = best;
+  fcb.hostName = found;
   fcb.randomRecord = 0;
   return true;
 }
@@ -111,7 +71,7 @@ bool PosixFiles::searchFirst(Fcb& fcb) {
 OpenResult PosixFiles::open(Fcb& fcb) {
   noticeBreak();
   const std::string& directory = fcb.directory.empty() ? driveDirectory(fcb.drive) : fcb.directory;
-  int fd = ::open(joinPath(directory, fcb.hostName).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(pathInFolder(directory, fcb.hostName).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return OpenResult{errno};
   struct stat status {};
   if (::fstat(fd, &status) == 0) {
@@ -124,15 +84,10 @@ OpenResult PosixFiles::open(Fcb& fcb) {
 BlockRead PosixFiles::randomBlockRead(Fcb& fcb, std::uint8_t* transfer, std::uint16_t records) {
   startSlowService();
   std::size_t wanted = std::size_t{records} * kRecordSize;
-  off_t offset = static_cast<off_t>(fcb.randomRecord) * static_cast<off_t>(kRecordSize);
-  std::size_t got = 0;
-  while (got < wanted) {
-    ssize_t done = ::pread(fcb.handle, transfer + got, wanted - got, offset + static_cast<off_t>(got));
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) return BlockRead{kReadNoRoom, 0, 0};
-    if (done == 0) break;
-    got += static_cast<std::size_t>(done);
-  }
+  const std::uint64_t offset = std::uint64_t{fcb.randomRecord} * kRecordSize;
+  const io::Transfer done = io::readAllAt(fcb.handle, transfer, wanted, offset);
+  if (done.error != 0) return BlockRead{kReadNoRoom, 0, 0};
+  const std::size_t got = done.bytes;
   BlockRead read;
   read.bytes = got;
   read.records = static_cast<std::uint16_t>((got + kRecordSize - 1) / kRecordSize);
@@ -154,7 +109,7 @@ std::optional<Handle> PosixFiles::create(std::uint8_t drive, std::string_view na
   const std::string& directory = driveDirectory(drive);
   std::optional<std::string> hostName = hostFileName(name);
   if (directory.empty() || !hostName) return std::nullopt;
-  std::string path = joinPath(directory, *hostName);
+  std::string path = pathInFolder(directory, *hostName);
 
   // The library itself, under whatever name it is reached, is refused
   // before anything opens it for writing, and checked again once opened.
@@ -179,6 +134,7 @@ std::optional<Handle> PosixFiles::create(std::uint8_t drive, std::string_view na
   return fd;
 }
 
+// A loop of its own, not io::writeAll: it notices a break between writes.
 // A full disk (ENOSPC) and a file at its size limit (EFBIG: SIGXFSZ is
 // ignored) are the short write DOS gives for a full disk; every other
 // error, a reader gone from a FIFO (EPIPE: SIGPIPE is ignored) among them,

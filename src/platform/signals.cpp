@@ -14,6 +14,9 @@ constexpr int kClassic[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP,   SIG
                             SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGSTKFLT, SIGXCPU,
                             SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
 
+// What a thread brings on itself, directed at that thread.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS};
+
 }  // namespace
 
 const std::vector<int>& terminatingSignals() {
@@ -29,6 +32,12 @@ sigset_t terminatingSet() {
   sigset_t set;
   sigemptyset(&set);
   for (int signal : terminatingSignals()) sigaddset(&set, signal);
+  return set;
+}
+
+sigset_t workerSet() {
+  sigset_t set = terminatingSet();
+  for (int signal : kFaultSignals) sigdelset(&set, signal);
   return set;
 }
 

@@ -5,7 +5,10 @@
 // sees the same status (128 + N) from both.
 #pragma once
 
+#include <pthread.h>
+
 #include <csignal>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,6 +20,29 @@ const std::vector<int>& terminatingSignals();
 // The same as a set: the mask of a handler that cleans up, so that one
 // cleanup runs at a time, or what is blocked while a cleanup is prepared.
 sigset_t terminatingSet();
+
+// What a worker thread blocks: every terminating signal but the faults a
+// thread brings on itself (blocked, the kernel would end the program at
+// once, without the handler). The others then reach the calling thread,
+// where the walk gives the terminal back and -x removes its temporary file.
+sigset_t workerSet();
+
+// Starts `work` on a new thread with workerSet() blocked (a new thread
+// takes its creator's mask; the creator's own is put back at once).
+template <class Work>
+std::thread workerThread(Work&& work) {
+  const sigset_t blocked = workerSet();
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+  try {
+    std::thread thread(std::forward<Work>(work));
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return thread;
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    throw;
+  }
+}
 
 // Whether the program found the signal at its default action. One it did
 // not find there is left alone: ignored by whoever started the program

@@ -6,7 +6,8 @@
 // the messages and the files written, and nothing written outside -d),
 // names that must not become paths, DOS dates as local time, the fields
 // of -l --json, and members that are themselves squeezed, crunched or
-// CrLZH files (decoded once more, or left as they are under -n).
+// CrLZH files (decoded once more, or left as they are under -n), even one
+// whose decoded bytes would fill the temporary folder.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/arc_bomb.h"
 #include "support/arc_crunch_encoder.h"
 #include "support/arc_writer.h"
 #include "support/bytes.h"
@@ -272,7 +274,7 @@ std::vector<WalkCase> walkCases() {
 
   cases.push_back({"data past the end of the file: the member ends early, nothing after it",
                    withOne().header(fieldsOf(2, "TWO.TXT", 500, 500), kTwo).build(),
-                   {"ONE.TXT stored", "TWO.TXT stored"}, 0,
+                   {"ONE.TXT stored", "TWO.TXT stored"}, 1,
                    "ONE.TXT      ok\nTWO.TXT      ends-early\n2 members tested: 1 good, 1 failed; an ARC archive\n",
                    "zobrix: T.ARC: TWO.TXT: ends-early: the archive ends 495 bytes inside this member\n", 1,
                    {{"ONE.TXT", kOne}},
@@ -306,13 +308,37 @@ std::vector<WalkCase> walkCases() {
                    "ONE.TXT      ok\n(member 2)   ok\n2 members tested: 2 good, 0 failed; an ARC archive\n", "", 0,
                    {{"ONE.TXT", kOne}}, "zobrix: T.ARC: (member 2): not extracted: its name is empty\n", 1});
 
+  // Bytes that agree with the CRC but not with the header's size are a
+  // fault of the member all the same.
   ArcHeaderFields wrongSize = fieldsOf(2, "SIZE.TXT", 5, 100);
   wrongSize.crc = arcCrc(kTwo);
-  const std::string sizeWarning = "zobrix: T.ARC: SIZE.TXT: its header gives 100 bytes, its data holds 5\n";
-  cases.push_back({"stored data of another length than its original size warns, no more",
+  const std::string sizeBad = "zobrix: T.ARC: SIZE.TXT: size-bad: its header gives 100 bytes, its data holds 5";
+  cases.push_back({"stored data of another length than its original size",
                    withOne().header(wrongSize, kTwo).end().build(), {"ONE.TXT stored", "SIZE.TXT stored"}, 0,
-                   "ONE.TXT      ok\nSIZE.TXT     ok\n2 members tested: 2 good, 0 failed; an ARC archive\n", sizeWarning,
-                   0, {{"ONE.TXT", kOne}, {"SIZE.TXT", kTwo}}, sizeWarning});
+                   "ONE.TXT      ok\nSIZE.TXT     size-bad\n2 members tested: 1 good, 1 failed; an ARC archive\n",
+                   sizeBad + "\n", 1, {{"ONE.TXT", kOne}}, sizeBad + kNotWritten});
+
+  const Bytes abc = toBytes("abc");
+  Bytes squeezedBody = squeeze(abc, "SHORT.TXT");
+  squeezedBody.erase(squeezedBody.begin(), squeezedBody.begin() + 4 + 10);  // marks, checksum, name and NUL
+  ArcHeaderFields earlyEnd = fieldsOf(4, "SHORT.TXT", static_cast<std::uint32_t>(squeezedBody.size()), 6);
+  earlyEnd.crc = arcCrc(abc);
+  const std::string early = "zobrix: T.ARC: SHORT.TXT: size-bad: its header gives 6 bytes, its data holds 3";
+  cases.push_back({"squeezed data whose end code comes before the original size",
+                   withOne().header(earlyEnd, squeezedBody).end().build(), {"ONE.TXT stored", "SHORT.TXT squeezed"}, 0,
+                   "ONE.TXT      ok\nSHORT.TXT    size-bad\n2 members tested: 1 good, 1 failed; an ARC archive\n",
+                   early + "\n", 1, {{"ONE.TXT", kOne}}, early + kNotWritten});
+
+  const Bytes crunchedAbra = arcDynamicCrunch(abra, 8);
+  const std::string none = "zobrix: T.ARC: NONE.TXT: size-bad: its header gives 0 bytes, yet it holds " +
+                           std::to_string(crunchedAbra.size()) + " bytes of data";
+  cases.push_back({"data behind a header that gives no bytes and the CRC of none",
+                   withOne().header(fieldsOf(8, "NONE.TXT", static_cast<std::uint32_t>(crunchedAbra.size()), 0), crunchedAbra)
+                       .end()
+                       .build(),
+                   {"ONE.TXT stored", "NONE.TXT crunched-8"}, 0,
+                   "ONE.TXT      ok\nNONE.TXT     size-bad\n2 members tested: 1 good, 1 failed; an ARC archive\n",
+                   none + "\n", 1, {{"ONE.TXT", kOne}}, none + kNotWritten});
 
   cases.push_back({"empty bodies are empty files for every method",
                    ArcWriter()
@@ -612,6 +638,54 @@ TEST(CliArc, ListJsonHasTheArchivesFieldsAndEachMembersBothLayers) {
   EXPECT_EQ(tested["members"][1]["result"], "ok");
   EXPECT_EQ(tested["members"][2]["result"], "unsupported");
   EXPECT_EQ(tested["summary"]["faults"], 1);
+}
+
+// ---------------------------------------------------------------------------
+// A member whose decoded bytes are a compressed file is read as the
+// archive's packing gives them, never gathered first: 48 MiB of them (a
+// crunched file, then zeros) need no temporary space, with TMPDIR on a
+// file system of 4 MiB (a tmpfs in a mount namespace of the run's own) or,
+// where none can be mounted, under a 4 MiB limit on any file's size.
+
+// The shell words that run the rest of a command line with its temporary
+// folder `folder` bounded so.
+std::string boundedTemporarySpace(const TempDir& dir, const std::string& folder) {
+  const std::string mount = "mount -t tmpfs -o size=4m zobrix-test " + folder;
+  RunResult probe = runZobrixShell("unshare -m sh -c '" + mount + "' 2>/dev/null", dir);
+  if (probe.exitStatus == 0) return "exec unshare -m sh -c '" + mount + " && TMPDIR=" + folder + " exec \"$@\"' sh ";
+  return "ulimit -f 4096 && TMPDIR=" + folder + " exec ";
+}
+
+TEST(CliArcStreamed, AMemberFarLargerThanItsArchiveNeedsNoTemporarySpace) {
+  const ArcBomb bomb = arcBomb(1 << 20, 48u << 20);
+  TempDir dir;
+  dir.write("BOMB.ARC", bomb.archive);
+  ASSERT_EQ(runZobrixShell("mkdir tmp", dir).exitStatus, 0);
+  const std::string bounded = boundedTemporarySpace(dir, "tmp");
+  auto run = [&](const std::string& arguments) { return runZobrixShell(bounded + "\"$Z\" " + arguments, dir); };
+
+  RunResult tested = run("-t BOMB.ARC");
+  EXPECT_EQ(tested.exitStatus, 0) << tested;
+  EXPECT_EQ(bytesToString(tested.out), "BOMB.TZT     ok\n1 member tested: 1 good, 0 failed; an ARC archive\n");
+  EXPECT_EQ(tested.err, "");
+
+  RunResult listed = run("-l -v --json BOMB.ARC");
+  EXPECT_EQ(listed.exitStatus, 0) << listed;
+  const nlohmann::json member = nlohmann::json::parse(bytesToString(listed.out))["members"][0];
+  EXPECT_EQ(member["original_bytes"], bomb.decodedBytes);
+  EXPECT_EQ(member["inner_method"], "crunched-2");
+  EXPECT_EQ(member["decoded_bytes"], bomb.innerBytes);
+  EXPECT_TRUE(member["fault"].is_null());
+
+  RunResult printed = run("-p BOMB.ARC");
+  EXPECT_EQ(printed.exitStatus, 0) << printed.err;
+  EXPECT_TRUE(sameBytes(Bytes(bomb.innerBytes, 0), printed.out));
+
+  RunResult extracted = run("-x -d out BOMB.ARC");
+  EXPECT_EQ(extracted.exitStatus, 0) << extracted;
+  EXPECT_EQ(dir.entries("out"), (Names{"BOMB.TXT"}));
+  EXPECT_TRUE(sameBytes(Bytes(bomb.innerBytes, 0), dir.read("out/BOMB.TXT")));
+  EXPECT_EQ(dir.entries("tmp"), Names{});
 }
 
 }  // namespace

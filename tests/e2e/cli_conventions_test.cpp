@@ -172,6 +172,38 @@ TEST(CliConventions, StandardInputIsALibraryToo) {
   EXPECT_EQ(dir.entries("out"), Names{"INNER.LBR"});
 }
 
+// A path that names a pipe is read as "-" is read, with the same limit; a
+// device that seeks is still no archive.
+TEST(CliConventions, APipeNamedByItsPathIsReadAsStandardInputIs) {
+  TempDir dir;
+  dir.write("LIB.LBR", LbrWriter().member("IN.TXT", toBytes("inside")).build());
+  const std::string tested = "IN.TXT       ok\n1 member tested: 1 good, 0 failed; 4 slots, 2 free; directory CRC ok\n";
+  const std::string member = "inside" + std::string(122, '\x1A');  // its record, padded
+  struct Case {
+    std::string command;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"\"$Z\" -t <(cat LIB.LBR)", 0, tested, ""},
+      {"cat LIB.LBR | \"$Z\" -t /dev/stdin", 0, tested, ""},
+      {"cat LIB.LBR | \"$Z\" -p /dev/stdin IN.TXT", 0, member, ""},
+      {"mkfifo FIFO && { cat LIB.LBR > FIFO & } && \"$Z\" -x -d out FIFO && cat out/IN.TXT", 0,
+       "IN.TXT               128  stored\n1 member: 1 written, 0 skipped, 0 failed\n" + member, ""},
+      {"\"$Z\" -l <(cat LIB.LBR) | tail -1", 0, "1 member, 128 bytes; 4 slots, 2 free; directory CRC ok\n", ""},
+      {"head -c 67108865 /dev/zero | \"$Z\" -l /dev/stdin", 2, "", "zobrix: /dev/stdin: more than 64 MiB from a pipe\n"},
+      {"\"$Z\" -l /dev/null", 2, "", "zobrix: /dev/null: not a regular file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    RunResult run = shell(c.command, dir);
+    EXPECT_EQ(run.exitStatus, c.status) << run;
+    EXPECT_EQ(text(run), c.out);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
 TEST(CliConventions, QuietPrintsNothingButErrors) {
   TempDir dir;
   dir.write("Q.LBR", textAndProgram());

@@ -262,8 +262,9 @@ TEST(CliExtract, AFileSizeLimitFailsOneMemberAndTheRunGoesOn) {
   EXPECT_EQ(bytesToString(dir.read("out/LAST.TXT")), "last\r\n");
 }
 
-// A squeezed member that takes long to write: some 76 MB.
-Bytes slowMember() { return squeezedLongRepeats("SLOW.DAT", 300000); }
+// A squeezed member that takes long to write: some 255 MB, far more than
+// is written in the moment before the signal comes.
+Bytes slowMember() { return squeezedLongRepeats("SLOW.DAT", 1'000'000); }
 
 TEST(CliExtract, SignalsLeaveNoTemporaryFile) {
   TempDir dir;
@@ -279,7 +280,11 @@ TEST(CliExtract, SignalsLeaveNoTemporaryFile) {
     RunResult run = shell(std::string("set -m; \"$Z\" -x -d out HUGE.LBR & sleep 0.05; kill -") + c.signal +
                               " $!; wait $!; echo $?",
                           dir);
-    std::string status = bytesToString(run.out);  // 1 when the member ended (early) before the signal came
+    // The last line: 1 when the member ended (early) before the signal came,
+    // after the run's summary line.
+    std::string status = bytesToString(run.out);
+    if (std::size_t end = status.rfind('\n', status.size() - 2); status.size() > 1 && end != std::string::npos)
+      status = status.substr(end + 1);
     EXPECT_TRUE(status == std::to_string(c.status) + "\n" || status == "1\n") << run;
     if (std::filesystem::exists(dir.file("out"))) {
       for (const std::string& name : left(dir, "out")) EXPECT_NE(name.rfind(".zobrix-", 0), 0u) << name;

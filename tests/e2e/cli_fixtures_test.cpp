@@ -106,7 +106,9 @@ TEST(CliFixtures, ListJsonDescribesEachMemberAsTheManifestsDo) {
     SCOPED_TRACE(path);
     TempDir dir;
     RunResult run = runZobrix({"-l", "--json", path}, dir);
-    ASSERT_EQ(run.exitStatus, 0) << run;
+    // SHORTREC.LBR ends one byte inside its only member: listed, and a fault.
+    const bool cutShort = path.find("SHORTREC.LBR") != std::string::npos;
+    ASSERT_EQ(run.exitStatus, cutShort ? 1 : 0) << run;
     nlohmann::json document = nlohmann::json::parse(bytesToString(run.out));
     EXPECT_EQ(document["library"], path);
     const nlohmann::json& members = document["members"];

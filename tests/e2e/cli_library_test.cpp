@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/bytes.h"
+#include "support/cruncher.h"
 #include "support/lbr_writer.h"
 #include "support/process_runner.h"
 #include "support/squeezer.h"
@@ -99,8 +100,9 @@ TEST(CliLibrary, DamagedDirectoriesGiveAMessagePerMember) {
   for (const LbrEntry& entry : {inside, overlapA, overlapB, past, far, empty}) writer.entry(entry);
   dir.write("DAMAGED.LBR", writer.build());
 
+  // The listing is not of the whole library: PAST.TXT and FAR.TXT run past its end.
   RunResult list = zobrix({"-l", "DAMAGED.LBR"}, dir);
-  EXPECT_EQ(list.exitStatus, 0) << list;
+  EXPECT_EQ(list.exitStatus, 1) << list;
   EXPECT_NE(list.err.find("zobrix: DAMAGED.LBR: INDIR.TXT: its records lie inside the directory"), std::string::npos) << list;
   EXPECT_NE(list.err.find("zobrix: DAMAGED.LBR: OVERA.TXT: shares records with OVERB.TXT"), std::string::npos) << list;
   EXPECT_NE(list.err.find("zobrix: DAMAGED.LBR: OVERB.TXT: shares records with OVERA.TXT"), std::string::npos) << list;
@@ -124,6 +126,23 @@ TEST(CliLibrary, DamagedDirectoriesGiveAMessagePerMember) {
   EXPECT_EQ(extract.exitStatus, 1) << extract;
   EXPECT_EQ(dir.entries("out"), (std::vector<std::string>{"EMPTY.TXT", "OVERA.TXT", "OVERB.TXT"}));
   EXPECT_EQ(dir.read("out/EMPTY.TXT").size(), 0u);
+}
+
+// -l -v's comments stand in their column whether a member has a date or
+// not (an LBR entry mostly has none).
+TEST(CliLibrary, VerboseCommentsStandInTheirColumnWithoutADate) {
+  CrunchOptions options;
+  options.nameField = "NOTE.TXT[A NOTE]";
+  TempDir dir;
+  dir.write("NOTE.LBR", LbrWriter().member("NOTE.TZT", crunch(toBytes("note\r\n"), options)).build());
+  RunResult run = zobrix({"-l", "-v", "NOTE.LBR"}, dir);
+  EXPECT_EQ(run.exitStatus, 0) << run;
+  EXPECT_EQ(bytesToString(run.out),
+            " Slot  Index Records Pad  CRC Name             Bytes   Decoded Ratio  Method      Decoded name   Date"
+            "                 Comment\n"
+            "    1      1       1   0 1343 NOTE.TZT           128         6 2133%  crunched-2  NOTE.TXT       "
+            "-                    A NOTE\n"
+            "1 member, 128 bytes (6 decoded, 2133%); 4 slots, 2 free; directory CRC ok\n");
 }
 
 TEST(CliLibrary, ABadDirectoryOrMemberCrcFailsTheTestOnly) {
@@ -171,6 +190,25 @@ TEST(CliLibrary, StandardOutputThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(run.exitStatus, 1) << mode << run;
     EXPECT_EQ(run.err, "zobrix: standard output: cannot be written: No space left on device\n") << run;
   }
+}
+
+// -u and --delete give the reason too, when their lines fill more than one
+// buffer of standard output before it fails.
+TEST(CliLibrary, UpdateAndDeleteGiveTheReasonOfAStandardOutputThatCannotBeWritten) {
+  TempDir dir;
+  LbrWriter many;
+  for (int i = 0; i < 400; ++i) many.member("M" + std::to_string(i) + ".TXT", toBytes("m"));
+  dir.write("MANY.LBR", many.build());
+  dir.write("new.txt", toBytes("new"));
+  for (const char* command : {"-u MANY.LBR new.txt", "--delete MANY.LBR M7.TXT"}) {
+    RunResult run = runProgram("/bin/sh", {"-c", std::string("\"$0\" ") + command + " > /dev/full", zobrixExe()}, {},
+                               dir.path());
+    EXPECT_EQ(run.exitStatus, 1) << command << run;
+    EXPECT_EQ(run.err, "zobrix: standard output: cannot be written: No space left on device\n") << command << run;
+  }
+  RunResult list = zobrix({"-l", "MANY.LBR", "M7.TXT", "NEW.TXT"}, dir);  // both changes were made all the same
+  EXPECT_EQ(list.exitStatus, 1) << list;
+  EXPECT_EQ(list.err, "zobrix: MANY.LBR: M7.TXT: no member matches\n");
 }
 
 TEST(CliLibrary, DoubleDashWalksALibraryWhoseNameBeginsWithADash) {

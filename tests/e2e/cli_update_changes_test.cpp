@@ -19,6 +19,7 @@
 #include "support/lbr_reader.h"
 #include "support/lbr_writer.h"
 #include "support/process_runner.h"
+#include "support/crlzh_encoder.h"
 #include "support/squeezer.h"
 
 namespace zobrix::testing {
@@ -160,13 +161,13 @@ TEST(CliUpdate, AnExplicitNameStandsForTheFilesOwn) {
             "added    READ.ME           " + std::to_string(readme.size()) + "  stored (readme-for-cpm.txt)\n"
             "1 member: 1 added, 0 replaced, 0 kept, 0 deleted; 4 slots, 2 free\n");
 
+  // The squeezed file holds READ.ME, so it takes the stored one's place.
   const RunResult packed = runZobrix({"-u", "-q", "-z", "squeeze", "NAMED.LBR", "read.me=readme-for-cpm.txt"}, dir);
   EXPECT_EQ(packed.exitStatus, 0) << packed;
   const std::vector<LbrReadMember> members = membersOf(dir.read("NAMED.LBR"));
-  ASSERT_EQ(members.size(), 2u);
-  EXPECT_EQ(members[0].entry.name(), "READ.ME");
-  EXPECT_EQ(members[1].entry.name(), "READ.MQ");
-  const DecodedFile decoded = decodeCompressedFile(members[1].bytes);
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_EQ(members[0].entry.name(), "READ.MQ");
+  const DecodedFile decoded = decodeCompressedFile(members[0].bytes);
   EXPECT_EQ(decoded.method, codec::Method::squeezed);
   EXPECT_EQ(decoded.name, "READ.ME");
   EXPECT_TRUE(sameBytes(readme, decoded.bytes));
@@ -213,6 +214,78 @@ TEST(CliUpdate, AFileReplacesEveryMemberOfItsName) {
   EXPECT_EQ(members[1].entry.name(), "KEEP.TXT");
 }
 
+// A size as the lines show it, in a column of 9.
+std::string column(std::size_t bytes) {
+  const std::string digits = std::to_string(bytes);
+  return std::string(9 - digits.size(), ' ') + digits;
+}
+
+// A file takes the place of the member that holds it whatever its packing:
+// crunched, then stored, then squeezed, each run replaces the last one's
+// member, and -x gives the file once, as it last was.
+TEST(CliUpdate, AFileReplacesTheMemberThatHoldsItWhateverItsPacking) {
+  TempDir dir;
+  const Bytes first = numberedLines(300, "The first text, line ");
+  const Bytes second = numberedLines(250, "The second text, line ");
+  dir.write("readme.doc", first);
+  ASSERT_EQ(runZobrix({"-u", "-q", "-z", "crunch", "DOCS.LBR", "readme.doc"}, dir).exitStatus, 0);
+  ASSERT_EQ(membersOf(dir.read("DOCS.LBR")).at(0).entry.name(), "README.DZC");
+
+  dir.write("readme.doc", second);
+  const RunResult stored = runZobrix({"-u", "DOCS.LBR", "readme.doc"}, dir);
+  EXPECT_EQ(stored.exitStatus, 0) << stored;
+  EXPECT_EQ(text(stored), "replaced README.DOC   " + column(second.size()) +
+                              "  stored (readme.doc), in place of README.DZC\n"
+                              "1 member: 0 added, 1 replaced, 0 kept, 0 deleted; 4 slots, 2 free\n");
+  ASSERT_EQ(runZobrix({"-x", "-q", "-d", "out", "DOCS.LBR"}, dir).exitStatus, 0);
+  EXPECT_EQ(dir.entries("out"), Names{"README.DOC"});
+  EXPECT_TRUE(sameBytes(second, dir.read("out/README.DOC")));
+
+  const RunResult squeezed = runZobrix({"-u", "-z", "squeeze", "DOCS.LBR", "readme.doc"}, dir);
+  EXPECT_EQ(squeezed.exitStatus, 0) << squeezed;
+  const std::vector<LbrReadMember> members = membersOf(dir.read("DOCS.LBR"));
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_EQ(members[0].entry.name(), "README.DQC");
+  EXPECT_TRUE(sameBytes(second, decodeCompressedFile(members[0].bytes).bytes));
+  EXPECT_EQ(text(squeezed), "replaced README.DQC   " + column(members[0].bytes.size()) +
+                                "  squeezed (readme.doc), in place of README.DOC\n"
+                                "1 member: 0 added, 1 replaced, 0 kept, 0 deleted; 4 slots, 2 free\n");
+}
+
+// Every member that holds the file goes, the first of them giving it its
+// place: packed with its name in the header (with a drive before it, too),
+// or stored under it in another case. A member packed with another file's
+// name stays.
+TEST(CliUpdate, EveryMemberHoldingTheFileGoes) {
+  TempDir dir;
+  const Bytes other = numberedLines(40, "Another file, line ");
+  const Bytes crlzh = crlzhFile(other, "README.DOC");
+  dir.write("HELD.LBR", LbrWriter()
+                            .member("KEEP.TXT", toBytes("kept"))
+                            .member("README.DQC", squeeze(other, "b:readme.doc"))
+                            .member("OTHER.DQC", squeeze(other, "OTHER.DOC"))
+                            .member("readme.doc", toBytes("lower case"))
+                            .member("README.DYC", crlzh)
+                            .build());
+  dir.write("readme.doc", kNewNotes);
+  const RunResult run = runZobrix({"-u", "HELD.LBR", "readme.doc"}, dir);
+  EXPECT_EQ(run.exitStatus, 0) << run;
+  EXPECT_EQ(run.err, "");
+  // The writer records no pad count: each member's size is its records'.
+  EXPECT_EQ(text(run),
+            "kept     KEEP.TXT     " + column(128) + "\n"
+            "replaced README.DOC   " + column(kNewNotes.size()) + "  stored (readme.doc), in place of README.DQC\n"
+            "kept     OTHER.DQC    " + column(paddedToRecords(squeeze(other, "OTHER.DOC")).size()) + "\n"
+            "deleted  readme.doc   " + column(128) + "  (a second member of the name README.DOC)\n"
+            "deleted  README.DYC   " + column(paddedToRecords(crlzh).size()) + "  (a second member holding README.DOC)\n"
+            "5 members: 0 added, 1 replaced, 2 kept, 2 deleted; 8 slots, 4 free\n");
+  const std::vector<LbrReadMember> members = membersOf(dir.read("HELD.LBR"));
+  Names names;
+  for (const LbrReadMember& member : members) names.push_back(member.entry.name());
+  EXPECT_EQ(names, (Names{"KEEP.TXT", "README.DOC", "OTHER.DQC"}));
+  EXPECT_TRUE(sameBytes(kNewNotes, members[1].bytes));
+}
+
 TEST(CliUpdate, DeleteTakesOutWhatThePatternsSelect) {
   TempDir dir;
   const Bytes old = oldLibrary();
@@ -226,7 +299,7 @@ TEST(CliUpdate, DeleteTakesOutWhatThePatternsSelect) {
             "kept     DAMAGED.COM        256\n"
             "deleted  NOTES.TXT           15\n"
             "deleted  SQ.TQT       " + squeezedSize() + "\n"
-            "4 members: 0 added, 0 replaced, 1 kept, 3 deleted; 4 slots, 2 free\n");
+            "4 members: 0 added, 0 replaced, 1 kept, 3 deleted; 8 slots, 6 free\n");
   std::vector<LbrReadMember> members = membersOf(dir.read("OLD.LBR"));
   ASSERT_EQ(members.size(), 1u);
   EXPECT_TRUE(copiedExactly(members[0], old, 2));
@@ -246,61 +319,111 @@ TEST(CliUpdate, DeleteTakesOutWhatThePatternsSelect) {
   EXPECT_EQ(last.err, "zobrix: OLD.LBR: nothing.*: no member matches\n");
   EXPECT_EQ(text(last),
             "deleted  DAMAGED.COM        256\n"
-            "1 member: 0 added, 0 replaced, 0 kept, 1 deleted; 4 slots, 3 free\n");
+            "1 member: 0 added, 0 replaced, 0 kept, 1 deleted; 8 slots, 7 free\n");
   EXPECT_TRUE(membersOf(dir.read("OLD.LBR")).empty());
   EXPECT_EQ(dir.entries(), Names{"OLD.LBR"});
 }
 
-// A member whose records the library's end cuts short can be taken out,
-// and cannot be kept.
-TEST(CliUpdate, AMemberCutShortCanBeDeletedButNotKept) {
-  TempDir dir;
+// A member whose records cannot be copied can be taken out, and cannot be
+// kept: -u of another file is refused, naming it and --delete, where it
+// would otherwise pass its damage off as a good member.
+struct Unkeepable {
+  const char* name;
+  Bytes library;  // GOOD.TXT, then the member that cannot be kept
+  std::string member;
+  std::string err;
+  std::string deleted;  // --delete's line for it
+};
+
+void PrintTo(const Unkeepable& unkeepable, std::ostream* os) { *os << unkeepable.name; }
+
+Bytes cutShort() {
   Bytes library = LbrWriter().member("GOOD.TXT", toBytes("good")).member("CUT.DAT", recordsOf(3, 9)).build();
   library.resize(library.size() - kLbrRecordSize);
-  dir.write("CUT.LBR", library);
-  dir.write("add.txt", toBytes("added"));
-
-  const RunResult keeping = runZobrix({"-u", "CUT.LBR", "add.txt"}, dir);
-  EXPECT_EQ(keeping.exitStatus, 1) << keeping;
-  EXPECT_EQ(keeping.err,
-            "zobrix: CUT.LBR: CUT.DAT: its records run past the end of the library, so it cannot be kept; nothing is "
-            "written\n");
-  EXPECT_EQ(text(keeping), "");
-  EXPECT_TRUE(sameBytes(library, dir.read("CUT.LBR")));
-
-  const RunResult deleting = runZobrix({"--delete", "CUT.LBR", "cut.dat"}, dir);
-  EXPECT_EQ(deleting.exitStatus, 0) << deleting;
-  EXPECT_EQ(text(deleting),
-            "kept     GOOD.TXT           128\n"
-            "deleted  CUT.DAT            384\n"
-            "2 members: 0 added, 0 replaced, 1 kept, 1 deleted; 4 slots, 2 free\n");
-  const std::vector<LbrReadMember> members = membersOf(dir.read("CUT.LBR"));
-  ASSERT_EQ(members.size(), 1u);
-  EXPECT_EQ(members[0].entry.name(), "GOOD.TXT");
+  return library;
 }
 
-// --slots makes room; without it the directory is as small as the members
-// let it be.
-TEST(CliUpdate, SlotsMakeRoomToGrow) {
+// Its entry says its two records are the directory's own.
+Bytes insideTheDirectory() {
+  LbrWriter writer;
+  writer.directoryRecords(2);
+  writer.member("GOOD.TXT", toBytes("good"));
+  writer.entry(LbrEntry::named("DIR.DAT", 0, 2));
+  return writer.build();
+}
+
+std::vector<Unkeepable> unkeepables() {
+  return {
+      {"CutShort", cutShort(), "cut.dat",
+       "zobrix: LIB.LBR: CUT.DAT: its records run past the end of the library, so it cannot be kept (--delete takes "
+       "it out); nothing is written\n",
+       "deleted  CUT.DAT            384\n"},
+      {"InsideTheDirectory", insideTheDirectory(), "dir.dat",
+       "zobrix: LIB.LBR: DIR.DAT: its records lie inside the directory, so it cannot be kept (--delete takes it "
+       "out); nothing is written\n",
+       "deleted  DIR.DAT            256\n"},
+  };
+}
+
+class UpdateUnkeepable : public ::testing::TestWithParam<Unkeepable> {};
+
+TEST_P(UpdateUnkeepable, CanBeDeletedButNotKept) {
+  const Unkeepable& unkeepable = GetParam();
   TempDir dir;
-  for (const char* file : {"a", "b", "c"}) dir.write(file, toBytes(file));
-  const RunResult roomy = runZobrix({"-u", "--slots", "10", "ROOM.LBR", "a", "b"}, dir);
-  EXPECT_EQ(roomy.exitStatus, 0) << roomy;
-  EXPECT_TRUE(text(roomy).ends_with("2 members: 2 added, 0 replaced, 0 kept, 0 deleted; 12 slots, 9 free\n")) << roomy;
-  Bytes library = dir.read("ROOM.LBR");
-  EXPECT_EQ(LbrReadEntry::at(library, 0).length, 3);
-  EXPECT_EQ(membersOf(library).size(), 2u);
+  dir.write("LIB.LBR", unkeepable.library);
+  dir.write("add.txt", toBytes("added"));
 
-  const RunResult tight = runZobrix({"-u", "ROOM.LBR", "c"}, dir);
-  EXPECT_TRUE(text(tight).ends_with("3 members: 1 added, 0 replaced, 2 kept, 0 deleted; 4 slots, 0 free\n")) << tight;
-  EXPECT_EQ(LbrReadEntry::at(dir.read("ROOM.LBR"), 0).length, 1);
+  const RunResult keeping = runZobrix({"-u", "LIB.LBR", "add.txt"}, dir);
+  EXPECT_EQ(keeping.exitStatus, 1) << keeping;
+  EXPECT_EQ(keeping.err, unkeepable.err);
+  EXPECT_EQ(text(keeping), "");
+  EXPECT_TRUE(sameBytes(unkeepable.library, dir.read("LIB.LBR")));
+  EXPECT_EQ(dir.entries(), (Names{"LIB.LBR", "add.txt"}));
 
-  const RunResult deleting = runZobrix({"--delete", "--slots=20", "ROOM.LBR", "b"}, dir);
-  EXPECT_TRUE(text(deleting).ends_with("3 members: 0 added, 0 replaced, 2 kept, 1 deleted; 20 slots, 17 free\n"))
-      << deleting;
-  library = dir.read("ROOM.LBR");
-  EXPECT_EQ(LbrReadEntry::at(library, 0).length, 5);
-  EXPECT_EQ(membersOf(library).size(), 2u);
+  const RunResult deleting = runZobrix({"--delete", "LIB.LBR", unkeepable.member}, dir);
+  EXPECT_EQ(deleting.exitStatus, 0) << deleting;
+  const std::uint32_t slots = 4 * LbrReadEntry::at(unkeepable.library, 0).length;
+  EXPECT_EQ(text(deleting), "kept     GOOD.TXT           128\n" + unkeepable.deleted +
+                                "2 members: 0 added, 0 replaced, 1 kept, 1 deleted; " + std::to_string(slots) +
+                                " slots, " + std::to_string(slots - 2) + " free\n");
+  const std::vector<LbrReadMember> members = membersOf(dir.read("LIB.LBR"));
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_EQ(members[0].entry.name(), "GOOD.TXT");
+  EXPECT_EQ(runZobrix({"-t", "-q", "LIB.LBR"}, dir).exitStatus, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, UpdateUnkeepable, ::testing::ValuesIn(unkeepables()),
+                         [](const ::testing::TestParamInfo<Unkeepable>& info) { return info.param.name; });
+
+// The directory keeps its slots, free ones and all, unless --slots asks
+// for others or the members need more: each step a run on one library,
+// its summary and the directory's records after it.
+TEST(CliUpdate, TheDirectoryKeepsItsSlotsUnlessAskedOrOutgrown) {
+  TempDir dir;
+  for (const char* file : {"a", "b", "c", "d", "e", "f", "g"}) dir.write(file, toBytes(file));
+  struct Step {
+    std::vector<std::string> arguments;
+    std::string summary;
+    std::uint16_t directoryRecords;
+    std::size_t members;
+  };
+  const Step steps[] = {
+      {{"-u", "--slots", "10", "ROOM.LBR", "a", "b"}, "2 members: 2 added, 0 replaced, 0 kept, 0 deleted; 12 slots, 9 free", 3, 2},
+      {{"-u", "ROOM.LBR", "c"}, "3 members: 1 added, 0 replaced, 2 kept, 0 deleted; 12 slots, 8 free", 3, 3},
+      {{"--delete", "ROOM.LBR", "b"}, "3 members: 0 added, 0 replaced, 2 kept, 1 deleted; 12 slots, 9 free", 3, 2},
+      {{"--delete", "--slots=20", "ROOM.LBR", "a"}, "2 members: 0 added, 0 replaced, 1 kept, 1 deleted; 20 slots, 18 free", 5, 1},
+      {{"-u", "--slots", "4", "ROOM.LBR", "d"}, "2 members: 1 added, 0 replaced, 1 kept, 0 deleted; 4 slots, 1 free", 1, 2},
+      {{"-u", "ROOM.LBR", "e", "f", "g"}, "5 members: 3 added, 0 replaced, 2 kept, 0 deleted; 8 slots, 2 free", 2, 5},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.summary);
+    const RunResult run = runZobrix(step.arguments, dir);
+    EXPECT_EQ(run.exitStatus, 0) << run;
+    EXPECT_TRUE(text(run).ends_with(step.summary + "\n")) << run;
+    const Bytes library = dir.read("ROOM.LBR");
+    EXPECT_EQ(LbrReadEntry::at(library, 0).length, step.directoryRecords);
+    EXPECT_EQ(membersOf(library).size(), step.members);
+  }
 }
 
 struct stat statusOf(const std::string& path) {

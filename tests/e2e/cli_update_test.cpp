@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -203,6 +205,24 @@ TEST_P(UpdateRoundTrip, FilesComeBackWithTheirBytesTimesAndNames) {
 
 INSTANTIATE_TEST_SUITE_P(EveryMethod, UpdateRoundTrip, ::testing::ValuesIn(updateMethods()),
                          [](const ::testing::TestParamInfo<UpdateMethod>& info) { return info.param.name; });
+
+// A file is read to its end, whatever stat says of its size: a /proc file,
+// whose size is 0, is added with the bytes it gives.
+TEST(UpdateInputs, AFileOfSizeZeroIsReadToItsEnd) {
+  std::ifstream proc("/proc/version", std::ios::binary);
+  const Bytes version{std::istreambuf_iterator<char>(proc), std::istreambuf_iterator<char>()};
+  if (version.empty()) GTEST_SKIP() << "no /proc/version to read";
+  TempDir dir;
+  const RunResult run = zobrix({"-u", "PROC.LBR", "VERSION=/proc/version"}, dir);
+  ASSERT_EQ(run.exitStatus, 0) << run;
+  EXPECT_EQ(bytesToString(run.out), left("added", 9) + left("VERSION", 12) + " " + right(std::to_string(version.size()), 9) +
+                                        "  stored (/proc/version)\n"
+                                        "1 member: 1 added, 0 replaced, 0 kept, 0 deleted; 4 slots, 2 free\n");
+  std::vector<LbrReadMember> members;
+  ASSERT_TRUE(isWrittenLibrary(dir.read("PROC.LBR"), &members));
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_TRUE(sameBytes(version, members[0].bytes));
+}
 
 // ---------------------------------------------------------------------------
 // One library of every method, made by four runs that each add a file

@@ -192,6 +192,25 @@ TEST_F(MemberWalk, KeyDeliveredAsTwoCodesActsAsTwoKeys) {
                        kExited);
 }
 
+// Through a pipe, the bytes an arrow or function key sends on a terminal are
+// keys one by one, as they always were: F2's ESC and O skip a member each,
+// and its Q quick-extracts the third.
+TEST_F(MemberWalk, FromAPipeTheBytesOfAnEscapeSequenceAreKeysOneByOne) {
+  const Bytes library = LbrWriter()
+                            .member("A.TXT", walkText("a"))
+                            .member("B.TXT", walkText("b"))
+                            .member("C.TXT", walkText("c"))
+                            .member("D.TXT", walkText("d"))
+                            .build();
+  const RunResult r = run(library, "\x1bOQ\rX");
+  expectTranscript(r, 8, 3,
+                   memberLine(1, "A", "TXT", 1) + skipped("") + memberLine(2, "B", "TXT", 1) + skipped("O") +
+                       memberLine(3, "C", "TXT", 1) + "Q  " + kDestinationPrompt + "\r\n" + kDone + "\r\n" +
+                       memberLine(4, "D", "TXT", 1) + kExited);
+  EXPECT_EQ((std::vector<std::string>{"C.TXT", "TEST.LBR"}), dir_.entries());
+  EXPECT_TRUE(sameBytes(paddedToRecords(walkText("c")), dir_.read("C.TXT")));
+}
+
 // ---------------------------------------------------------------------------
 // What the line shows of the entry
 

@@ -1,7 +1,8 @@
 // Signals against the real program: every signal whose default action ends
 // a program ends the walk with the terminal given back, and ends -x with
-// its temporary file removed, each time by that very signal, so that a
-// shell sees 128 + N from either. And the break key while a write to a
+// its temporary file removed (one decoder running, or an ARC member's two
+// on two threads), each time by that very signal, so that a
+// shell sees 128 + N from either; SIGKILL leaves no file of -x behind. And the break key while a write to a
 // FIFO is held up by a reader that has stopped reading.
 #include <fcntl.h>
 #include <signal.h>
@@ -20,11 +21,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/arc_bomb.h"
 #include "support/bytes.h"
 #include "support/lbr_writer.h"
 #include "support/process_runner.h"
 #include "support/pty_session.h"
 #include "support/squeezer.h"
+#include "support/temporary_files.h"
 #include "support/transcript.h"
 
 namespace zobrix::testing {
@@ -142,11 +145,13 @@ const Bytes& hugeLibrary() {
   return library;
 }
 
-bool temporaryFileIn(const TempDir& dir, const std::string& sub) {
-  for (const std::string& name : dir.entries(sub)) {
-    if (name.starts_with(".zobrix-")) return true;
-  }
-  return false;
+// Waits until the run is writing its member's temporary file in out/.
+::testing::AssertionResult memberBegun(const RunningProgram& run, const TempDir& dir) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!holdsTemporaryFile(run.pid(), dir.file("out")) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  if (holdsTemporaryFile(run.pid(), dir.file("out"))) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the member was never begun";
 }
 
 using ExtractEndedBySignal = SignalTest;
@@ -158,10 +163,25 @@ TEST_P(ExtractEndedBySignal, RemovesItsTemporaryFileAndEndsByTheSignal) {
   std::filesystem::create_directory(dir.file("out"));
 
   RunningProgram run(zobrixExe(), {"-x", "-d", "out", "HUGE.LBR"}, {}, dir.path());
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!temporaryFileIn(dir, "out") && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(temporaryFileIn(dir, "out")) << "the member was never begun";
+  ASSERT_TRUE(memberBegun(run, dir));
+  kill(run.pid(), t.signal);
+  const RunResult r = run.finish();
+  EXPECT_EQ(t.signal, r.termSignal) << r;
+  EXPECT_TRUE(dir.entries("out").empty()) << "left: " << dir.entries("out").front();
+}
+
+// The same while an ARC member's packing is undone on a thread of its own
+// and the crunched file it gives is decoded on the calling thread: the
+// signal still reaches the thread that removes the file.
+TEST_P(ExtractEndedBySignal, RemovesItsTemporaryFileWhileTwoDecodersRun) {
+  static const Bytes archive = arcBomb(200u << 20, 1u << 20).archive;
+  const Terminating& t = GetParam();
+  TempDir dir;
+  dir.write("BOMB.ARC", archive);
+  std::filesystem::create_directory(dir.file("out"));
+
+  RunningProgram run(zobrixExe(), {"-x", "-d", "out", "BOMB.ARC"}, {}, dir.path());
+  ASSERT_TRUE(memberBegun(run, dir));
   kill(run.pid(), t.signal);
   const RunResult r = run.finish();
   EXPECT_EQ(t.signal, r.termSignal) << r;
@@ -169,6 +189,22 @@ TEST_P(ExtractEndedBySignal, RemovesItsTemporaryFileAndEndsByTheSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySignal, ExtractEndedBySignal, ::testing::ValuesIn(endingAnExtraction()), signalName);
+
+// SIGKILL cannot be caught: the file being written leaves nothing behind
+// because it has no name until it is placed.
+TEST(ExtractKilled, LeavesNoFileBehind) {
+  TempDir dir;
+  dir.write("HUGE.LBR", hugeLibrary());
+  std::filesystem::create_directory(dir.file("out"));
+
+  RunningProgram run(zobrixExe(), {"-x", "-d", "out", "HUGE.LBR"}, {}, dir.path());
+  ASSERT_TRUE(memberBegun(run, dir));
+  if (!temporaryFileIn(dir.file("out")).empty()) GTEST_SKIP() << "the file system here makes no unnamed files";
+  kill(run.pid(), SIGKILL);
+  const RunResult r = run.finish();
+  EXPECT_EQ(SIGKILL, r.termSignal) << r;
+  EXPECT_TRUE(dir.entries("out").empty()) << "left: " << dir.entries("out").front();
+}
 
 // ---------------------------------------------------------------------------
 // The break key during a write that a stopped reader holds up

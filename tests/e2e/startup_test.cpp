@@ -3,6 +3,7 @@
 // argument opens. Every run starts with no drive mapped but the ones a test
 // names, so the machine's own environment cannot change what is found.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -10,6 +11,9 @@
 #include <time.h>
 
 #include <filesystem>
+#include <istream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -267,6 +271,178 @@ TEST(StartupSearchOrder, NamesEqualWhenUpperCasedAreChosenAlikeWhateverTheListin
   ASSERT_TRUE(one.exitedNormally() && one.exitStatus == 0) << one;
   ASSERT_TRUE(other.exitedNormally() && other.exitStatus == 0) << other;
   EXPECT_TRUE(sameBytes(one.out, other.out));
+}
+
+// ---------------------------------------------------------------------------
+// The file both front ends open for one argument: the walk, and -l given the
+// same name. Where they differ on purpose (-l opens a path as it is given
+// and knows no drives; the walk always wants .LBR), the row says what -l
+// takes instead.
+
+struct BothFrontEnds {
+  const char* name;
+  std::vector<StartFile> files;
+  std::string argument;
+  std::string opens;  // the file the walk opens, as -l names it ("" when nothing is found)
+  std::optional<std::vector<std::string>> listed = std::nullopt;  // what -l takes, where not `opens` alone
+  std::vector<std::pair<char, std::string>> drives = {};
+};
+
+const BothFrontEnds kBothFrontEnds[] = {
+    // Cases of one 8.3 name: as DOS reads it, the lowest, whatever case it is given in.
+    {"ShortNameTakesTheLowestCase", {{"foo.lbr", 3}, {"FOO.Lbr", 2}, {"FOO.LBR", 1}}, "foo", "FOO.LBR"},
+    {"ShortNameWithLbrInAnotherCase", {{"foo.lbr", 3}, {"FOO.Lbr", 2}, {"FOO.LBR", 1}}, "Foo.Lbr", "FOO.LBR"},
+    {"ShortNameAsGivenComesFirst", {{"foo.lbr", 3}, {"FOO.Lbr", 2}, {"FOO.LBR", 1}}, "foo.lbr", "FOO.LBR"},
+    {"ShortNameMixedCaseAsGiven", {{"foo.lbr", 3}, {"FOO.Lbr", 2}, {"FOO.LBR", 1}}, "FOO.Lbr", "FOO.LBR"},
+    {"ShortNameOnlyInMixedCase", {{"foo.Lbr", 2}}, "FOO", "foo.Lbr"},
+    // Cases of one long name: .lbr, then .LBR, then any other case.
+    {"LongNameTakesLowerCaseLbrFirst",
+     {{"verylongname.Lbr", 3}, {"verylongname.LBR", 2}, {"verylongname.lbr", 1}},
+     "verylongname",
+     "verylongname.lbr"},
+    {"LongNameThenUpperCaseLbr", {{"verylongname.Lbr", 3}, {"verylongname.LBR", 2}}, "verylongname",
+     "verylongname.LBR"},
+    {"LongNameThenAnyOtherCase", {{"verylongname.Lbr", 3}, {"VeryLongName.lBr", 2}}, "verylongname",
+     "VeryLongName.lBr"},
+    {"LongNameInAnotherCaseThanGiven", {{"verylongname.lbr", 2}}, "VERYLONGNAME", "verylongname.lbr"},
+    {"LongNameWithLbrAsGiven", {{"verylongname.lbr", 1}, {"verylongname.LBR", 2}}, "verylongname.LBR",
+     "verylongname.LBR"},
+    {"LongNameWithLbrInAnotherCase", {{"verylongname.Lbr", 3}, {"verylongname.LBR", 2}}, "verylongname.lbr",
+     "verylongname.LBR"},
+    {"LongNameOnPath", {{"sub/my-archive.Lbr", 3}}, "sub/MY-ARCHIVE", "sub/my-archive.Lbr"},
+    // DOS reads a long name as its first eight characters: that 8.3 name
+    // comes before the long one, even where the long one is named as it is.
+    {"LongNameWhoseShortFormExists", {{"LONGERNA.LBR", 1}, {"longername.lbr", 2}}, "longername", "LONGERNA.LBR"},
+    {"LongNameGivenWholeBesideItsShortForm", {{"LONGERNA.LBR", 1}, {"longername.lbr", 2}}, "longername.lbr",
+     "LONGERNA.LBR"},
+    // Several dots: DOS reads up to the first, the host's extension is after the last.
+    {"SeveralDotsReadAsDosReadsThemFirst", {{"MY.LBR", 1}, {"my.file.lbr", 2}}, "my.file.lbr", "MY.LBR"},
+    {"SeveralDotsAsGiven", {{"my.file.lbr", 2}}, "my.file.lbr", "my.file.lbr"},
+    {"SeveralDotsReadAsDosReadsThem", {{"MY.LBR", 1}}, "my.file.lbr", "MY.LBR"},
+    {"SeveralDotsInAnotherCase", {{"Release.1.2.LBR", 2}}, "release.1.2.lbr", "Release.1.2.LBR"},
+    {"SeveralDotsWithAnotherExtension", {{"release.1.2.lbr", 2}}, "release.1.2", "release.1.2.lbr",
+     std::vector<std::string>{}},
+    // A wildcard: the 8.3 names first, as DOS matches them; else the long
+    // ones, matched as DOS matches a name and its extension. -l takes every
+    // file the wildcard matches, as a shell does.
+    {"WildcardMatchingOnlyLongNames",
+     {{"My-Zeta-Name.LBR", 3}, {"my-archive.lbr", 2}, {"other.lbr", 1}, {".my-hidden.lbr", 4}},
+     "my*",
+     "my-archive.lbr",
+     std::vector<std::string>{"my-archive.lbr", "My-Zeta-Name.LBR"}},
+    {"WildcardWithExtension", {{"My-Zeta-Name.LBR", 3}, {"my-archive.lbr", 2}, {"my-notes.txt", 4}}, "MY*.LBR",
+     "my-archive.lbr", std::vector<std::string>{"my-archive.lbr", "My-Zeta-Name.LBR"}},
+    {"WildcardTakesShortNamesFirst", {{"aaa-long-name.lbr", 2}, {"ZED.LBR", 1}}, "*", "ZED.LBR",
+     std::vector<std::string>{"aaa-long-name.lbr", "ZED.LBR"}},
+    {"QuestionMarkInALongName", {{"my-archive.lbr", 2}, {"my-archivist.lbr", 3}}, "my-archiv?", "my-archive.lbr",
+     std::vector<std::string>{}},
+    {"WildcardOverSeveralDots", {{"release.1.2.lbr", 2}, {"READ.ME", 3}}, "rel*", "release.1.2.lbr",
+     std::vector<std::string>{"release.1.2.lbr"}},
+    {"WildcardMatchingNothing", {{"my-archive.lbr", 2}}, "zz*", ""},
+    // A bare drive or folder: the lowest 8.3 library, as today; else the
+    // lowest long one. -l knows no drives, and a folder is no library.
+    {"BareDriveWithShortAndLongNames", {{"b/aaa-long-name.lbr", 2}, {"b/ZED.LBR", 1}}, "B:", "b/ZED.LBR",
+     std::vector<std::string>{}, {{'B', "b"}}},
+    {"BareDriveWithOnlyLongNames",
+     {{"b/bbb-long-name.LBR", 3}, {"b/aaa-long-name.lbr", 2}, {"b/.aaa-hidden.lbr", 4}, {"b/aaa-notes.txt", 5}},
+     "B:",
+     "b/aaa-long-name.lbr",
+     std::vector<std::string>{},
+     {{'B', "b"}}},
+    {"FolderWithOnlyLongNames", {{"sub/bbb-long-name.LBR", 3}, {"sub/aaa-long-name.lbr", 2}}, "sub/", "sub/aaa-long-name.lbr",
+     std::vector<std::string>{}},
+    // Where -l opens a path as it is given, and the walk wants .LBR.
+    {"FileWithoutExtension", {{"FOO", 2}, {"FOO.LBR", 1}}, "FOO", "FOO.LBR"},
+    {"FileWithoutExtensionInAnotherCase", {{"foo", 2}, {"FOO.LBR", 1}}, "FOO", "FOO.LBR"},
+    {"OnlyAFileWithoutExtension", {{"foo", 2}}, "FOO", "", std::vector<std::string>{"foo"}},
+    {"AnotherExtension", {{"FOO.ARC", 2}, {"FOO.LBR", 1}}, "FOO.ARC", "FOO.LBR",
+     std::vector<std::string>{"FOO.ARC"}},
+    {"NothingOfThatName", {{"FOO.LBR", 1}, {"foo", 0}}, "foo", "FOO.LBR"},
+};
+
+// The name the walk's summary shows for a file: the path as given, or the
+// drive and the name.
+std::string walkShows(const BothFrontEnds& c) {
+  if (c.argument.find('/') != std::string::npos) return c.opens;
+  const std::size_t slash = c.opens.rfind('/');
+  const std::string name = slash == std::string::npos ? c.opens : c.opens.substr(slash + 1);
+  const char drive = c.argument.size() >= 2 && c.argument[1] == ':' ? c.argument[0] : 'A';
+  return std::string(1, drive) + ":" + name;
+}
+
+std::uint16_t recordsOf(const BothFrontEnds& c, const std::string& path) {
+  for (const StartFile& file : c.files) {
+    if (file.path == path) return file.directoryRecords;
+  }
+  ADD_FAILURE() << path << " is not among the files";
+  return 0;
+}
+
+// The libraries -l took: its JSON documents, one after another.
+std::vector<std::string> listedLibraries(const RunResult& run) {
+  std::vector<std::string> libraries;
+  std::istringstream documents(bytesToString(run.out));
+  while ((documents >> std::ws).peek() != std::char_traits<char>::eof()) {
+    nlohmann::json document;
+    documents >> document;
+    libraries.push_back(document["library"]);
+  }
+  return libraries;
+}
+
+class StartupBothFrontEnds : public ::testing::TestWithParam<BothFrontEnds> {};
+
+TEST_P(StartupBothFrontEnds, OpenTheSameFile) {
+  const BothFrontEnds& c = GetParam();
+  TempDir dir;
+  for (const StartFile& file : c.files) {
+    const std::filesystem::path path = dir.file(file.path);
+    std::filesystem::create_directories(path.parent_path());
+    if (file.directoryRecords == 0) {
+      std::filesystem::create_directories(path);
+    } else {
+      dir.write(file.path, startLibrary(file.directoryRecords));
+    }
+  }
+  Env mapped;
+  for (const auto& [letter, folder] : c.drives) mapped.emplace_back(std::string("ZOBRIX_DRIVE_") + letter, dir.file(folder));
+
+  const RunResult walk = runProgram(zobrixExe(), {c.argument}, {}, dir.path(), startDrives(mapped));
+  ASSERT_TRUE(walk.exitedNormally()) << walk;
+  const std::string header = banner() + "\r\n" + framedMenu();
+  if (c.opens.empty()) {
+    EXPECT_EQ(1, walk.exitStatus);
+    EXPECT_TRUE(sameBytes(toBytes(header + kNotFound), walk.out)) << walk;
+  } else {
+    EXPECT_EQ(0, walk.exitStatus);
+    EXPECT_TRUE(sameBytes(toBytes(header + startOpened(walkShows(c), recordsOf(c, c.opens))), walk.out)) << walk;
+  }
+
+  const std::vector<std::string> expected =
+      c.listed ? *c.listed : c.opens.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opens};
+  const RunResult list = runProgram(zobrixExe(), {"-l", "--json", "--", c.argument}, {}, dir.path(), startDrives());
+  ASSERT_TRUE(list.exitedNormally()) << list;
+  EXPECT_EQ(expected.empty() ? 2 : 0, list.exitStatus) << list;
+  EXPECT_EQ(expected, listedLibraries(list)) << list;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, StartupBothFrontEnds, ::testing::ValuesIn(kBothFrontEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A folder that may be searched but not listed (mode 0311) still gives a
+// name that needs no listing, to the walk and to -l alike.
+TEST(StartupBothFrontEndsUnlisted, AFolderThatCannotBeListedStillGivesTheNameWithLbr) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("shut"));
+  dir.write("shut/my-archive.lbr", startLibrary(2));
+  ASSERT_EQ(0, ::chmod(dir.file("shut").c_str(), 0311));
+  const std::optional<RunResult> walk = runBoundByModes(zobrixExe(), {"shut/my-archive"}, dir.path(), startDrives());
+  const std::optional<RunResult> list = runBoundByModes(zobrixExe(), {"-l", "--json", "shut/my-archive"}, dir.path());
+  ::chmod(dir.file("shut").c_str(), 0755);
+  if (!walk || !list) GTEST_SKIP() << "root, and no setpriv to run without its rights";
+  EXPECT_TRUE(sameBytes(toBytes(banner() + "\r\n" + framedMenu() + startOpened("shut/my-archive.lbr", 2)), walk->out))
+      << *walk;
+  EXPECT_EQ(std::vector<std::string>{"shut/my-archive.lbr"}, listedLibraries(*list)) << *list;
 }
 
 // ---------------------------------------------------------------------------

@@ -280,14 +280,18 @@ TEST_F(TerminalTest, FramedMenuKeepsItsBytesOnAnotherTerminal) {
   session->wait();
 }
 
-TEST(TerminalUsage, TheBareUsagePointsToTheScriptModes) {
+// And to -D: most real members are crunched or CrLZH, which the plain walk
+// copies as stored.
+TEST(TerminalUsage, TheBareUsagePointsToDecodingAndTheScriptModes) {
   TempDir dir;
   PtySession session(zobrixExe(), {}, dir.path());
   session.readToEnd();
   EXPECT_EQ(2, session.wait());
   const std::string text = session.text();
   const std::size_t usage = text.find("USAGE: \"ZOBRIX [D:]LibraryName[.LBR]\"");
-  const std::size_t hint = text.find("Try 'zobrix --help' for listing, testing and extracting.\r\n");
+  const std::size_t hint = text.find(
+      "Try 'zobrix -D LIBRARY' to decode crunched and CrLZH members too,\r\n"
+      "and 'zobrix --help' for listing, testing and extracting.\r\n");
   ASSERT_NE(std::string::npos, usage) << escaped(text);
   ASSERT_NE(std::string::npos, hint) << escaped(text);
   EXPECT_LT(usage, hint);

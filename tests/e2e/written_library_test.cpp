@@ -19,7 +19,7 @@
 #include "codec/crlzh_encoder.h"
 #include "codec/crunch_encoder.h"
 #include "codec/squeeze_encoder.h"
-#include "library/library_image.h"
+#include "lbr/library_image.h"
 #include "support/bytes.h"
 #include "support/lbr_writer.h"
 #include "support/encoder_cases.h"

@@ -153,7 +153,7 @@ Bytes arcDynamicCrunch(const Bytes& data, int method, const ArcDynamicOptions& o
   if (method != 8 && method != 9) throw std::invalid_argument("arcDynamicCrunch: method 8 or 9");
   const int maxWidth = method == 8 ? 12 : 13;
   const uint32_t entries = 1u << maxWidth;
-  const Bytes input = method == 8 ? arcRepeatEncode(data) : data;
+  const Bytes input = method == 8 && !options.repeatEncoded ? arcRepeatEncode(data) : data;
   DynamicWriter writer;
   writer.maxWidth = maxWidth;
   if (method == 8) writer.bits.put(12, 8);

@@ -31,6 +31,7 @@ Bytes arcCrunch(const Bytes& data, int method);
 struct ArcDynamicOptions {
   bool clearWhenFull = true;   // a clear once every entry is defined
   std::size_t clearEvery = 0;  // also a clear after this many codes since the last (0: never)
+  bool repeatEncoded = false;  // method 8: the data is in the repeat layer's form already
 };
 
 // method: 8 or 9.

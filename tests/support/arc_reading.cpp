@@ -3,23 +3,18 @@
 #include <memory>
 
 #include "codec/crc16_arc.h"
+#include "support/collecting_sink.h"
 #include "support/strict_source.h"
 
 namespace zobrix::testing {
 namespace {
 
-struct CollectingSink {
-  Bytes out;
-  void emitByte(std::uint8_t byte) { out.push_back(byte); }
-  void emitBytes(const std::uint8_t* bytes, std::size_t count) { out.insert(out.end(), bytes, bytes + count); }
-};
-
 template <bool Buffered>
 ArcDecoded decodeFrom(codec::ArcMethod method, const Bytes& data, std::uint64_t originalSize, bool reference,
                       codec::ArcDecoders& decoders) {
   StrictSource<Buffered> source(data);
-  CollectingSink collected;
-  codec::Crc16ArcSink<CollectingSink> crc{collected};
+  RunCollectingSink collected;  // takes runs whole, as the program's sinks do
+  codec::Crc16ArcSink<RunCollectingSink> crc{collected};
   ArcDecoded decoded;
   decoded.result = reference ? codec::decodeArcDataReference(method, source, crc, originalSize, decoders)
                              : codec::decodeArcData(method, source, crc, originalSize, decoders);

@@ -8,6 +8,7 @@
 #include "codec/magic.h"
 #include "codec/squeeze_decoder.h"
 #include "codec/squeezed_header.h"
+#include "support/collecting_sink.h"
 
 namespace zobrix::testing {
 namespace {
@@ -36,11 +37,6 @@ struct FileSource {
   void skipBuffered(std::size_t count) { position += count; }
 };
 
-struct CollectingSink {
-  Bytes& out;
-  void emitByte(std::uint8_t byte) { out.push_back(byte); }
-};
-
 void decodeSqueezed(FileSource& source, codec::Walk walk, DecodedFile& decoded) {
   codec::SqueezedHeader header;
   auto decoder = std::make_unique<codec::SqueezeDecoder>();
@@ -49,14 +45,15 @@ void decodeSqueezed(FileSource& source, codec::Walk walk, DecodedFile& decoded) 
   decoded.method = codec::Method::squeezed;
   decoded.name.assign(header.nameBytes().begin(), header.nameBytes().end());
   decoder->start();
-  CollectingSink sink{decoded.bytes};
+  CollectingSink sink;
   if (walk == codec::Walk::fast) {
     decoded.ending = decoder->runVerified(source, sink, header.checksum);
-    return;
+  } else {
+    codec::SummingSink<CollectingSink> summed{sink};
+    decoded.ending = decoder->runReference(source, summed);
+    if (decoded.ending == codec::Ending::ok) decoded.ending = codec::judgeChecksum(header.checksum, summed, false);
   }
-  codec::SummingSink<CollectingSink> summed{sink};
-  decoded.ending = decoder->runReference(source, summed);
-  if (decoded.ending == codec::Ending::ok) decoded.ending = codec::judgeChecksum(header.checksum, summed, false);
+  decoded.bytes = std::move(sink.out);
 }
 
 void decodeLz(codec::Family family, FileSource& source, codec::Walk walk, DecodedFile& decoded) {
@@ -65,16 +62,17 @@ void decodeLz(codec::Family family, FileSource& source, codec::Walk walk, Decode
   decoded.recognised = true;
   decoded.method = header.method();
   decoded.name.assign(header.nameBytes().begin(), header.nameBytes().end());
-  CollectingSink sink{decoded.bytes};
+  CollectingSink sink;
   if (family == codec::Family::crunched) {
     auto decoder = std::make_unique<codec::CrunchDecoder>();
     decoded.ending = decoder->run(decoded.method, header.checksumPresent(), source, sink);
-    return;
+  } else {
+    auto decoder = std::make_unique<codec::CrlzhDecoder>();
+    decoded.ending = walk == codec::Walk::fast
+                         ? decoder->run(decoded.method, header.checksumPresent(), source, sink)
+                         : decoder->runReference(decoded.method, header.checksumPresent(), source, sink);
   }
-  auto decoder = std::make_unique<codec::CrlzhDecoder>();
-  decoded.ending = walk == codec::Walk::fast
-                       ? decoder->run(decoded.method, header.checksumPresent(), source, sink)
-                       : decoder->runReference(decoded.method, header.checksumPresent(), source, sink);
+  decoded.bytes = std::move(sink.out);
 }
 
 }  // namespace

@@ -38,8 +38,20 @@ codec::CrlzhPositionCoding codingOf(CrlzhVersion version) {
   return version == CrlzhVersion::one ? codec::kCrlzh1Positions : codec::kCrlzh2Positions;
 }
 
+template <class Tree>
+CrlzhCode codeOn(const Tree& tree, int symbol) {
+  CrlzhCode code;
+  for (int node = tree.leafOf(symbol); node != Tree::kRoot; node = tree.up[node]) {
+    const int parent = tree.up[node];
+    code.bits |= static_cast<std::uint32_t>(node - tree.child[parent]) << code.length;
+    ++code.length;
+  }
+  return code;
+}
+
 // The symbol's code, from the root down, then the tree counts it.
-void putSymbol(CrlzhTree& tree, BitWriter& out, int symbol) {
+template <class Tree>
+void putSymbol(Tree& tree, BitWriter& out, int symbol) {
   const CrlzhCode code = crlzhCode(tree, symbol);
   out.put(code.bits, code.length);
   tree.updateByScan(symbol);
@@ -62,15 +74,8 @@ unsigned hashOf(const Bytes& text, std::size_t at) {
 
 }  // namespace
 
-CrlzhCode crlzhCode(const CrlzhTree& tree, int symbol) {
-  CrlzhCode code;
-  for (int node = tree.leafOf(symbol); node != codec::kCrlzhRoot; node = tree.up[node]) {
-    const int parent = tree.up[node];
-    code.bits |= static_cast<std::uint32_t>(node - tree.child[parent]) << code.length;
-    ++code.length;
-  }
-  return code;
-}
+CrlzhCode crlzhCode(const CrlzhTree& tree, int symbol) { return codeOn(tree, symbol); }
+CrlzhCode crlzhCode(const codec::Lh1Tree& tree, int symbol) { return codeOn(tree, symbol); }
 
 unsigned crlzhWindowSize(CrlzhVersion version) { return codingOf(version).windowSize(); }
 
@@ -166,6 +171,25 @@ Bytes crlzhEncodeTokens(const std::vector<CrlzhToken>& tokens, CrlzhVersion vers
 Bytes crlzhEncode(const Bytes& data, CrlzhVersion version, CrlzhChecksum checksum) {
   return crlzhEncodeTokens(crlzhTokens(data, version), version, checksum);
 }
+
+Bytes lh1EncodeTokens(const std::vector<CrlzhToken>& tokens) {
+  codec::Lh1Tree tree;
+  tree.reset();
+  BitWriter out;
+  for (const CrlzhToken& token : tokens) {
+    if (token.length == 0) {
+      putSymbol(tree, out, token.byte);
+      continue;
+    }
+    if (token.length < codec::kCrlzhMinMatch || token.length > codec::kCrlzhMaxMatch)
+      throw std::invalid_argument("match length out of range");
+    putSymbol(tree, out, codec::kLh1FirstLengthSymbol + token.length - codec::kCrlzhMinMatch);
+    putDistance(out, token.back - 1, codec::kCrlzh1Positions);
+  }
+  return out.bytes;
+}
+
+Bytes lh1Encode(const Bytes& data) { return lh1EncodeTokens(crlzhTokens(data, CrlzhVersion::one)); }
 
 Bytes crlzhHeader(std::string_view nameField, CrlzhVersion version, CrlzhChecksum checksum) {
   Bytes header = concat({Bytes(std::begin(kMagic), std::end(kMagic)), toBytes(nameField), {0x00}});

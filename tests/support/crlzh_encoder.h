@@ -40,6 +40,7 @@ struct CrlzhCode {
   int length = 0;
 };
 CrlzhCode crlzhCode(const codec::CrlzhTree& tree, int symbol);
+CrlzhCode crlzhCode(const codec::Lh1Tree& tree, int symbol);
 
 // Longest matches first, nearest first among equals, over a window that
 // starts full of blanks, as the decoder's does.
@@ -53,6 +54,12 @@ Bytes crlzhEncodeTokens(const std::vector<CrlzhToken>& tokens, CrlzhVersion vers
                         CrlzhChecksum checksum = CrlzhChecksum::plain);
 Bytes crlzhEncode(const Bytes& data, CrlzhVersion version = CrlzhVersion::two,
                   CrlzhChecksum checksum = CrlzhChecksum::plain);
+
+// An LZH member's -lh1- data: the same tokens as CrLZH 1.x (its window of
+// blanks, its distances), through the 314-symbol code with lengths from
+// symbol 256 and no end code; the last byte padded with zero bits.
+Bytes lh1EncodeTokens(const std::vector<CrlzhToken>& tokens);
+Bytes lh1Encode(const Bytes& data);
 
 // 0x76 0xFD, the name field as given, its NUL, and the four info bytes a
 // real encoder of the version writes (11 10 00 05, 20 20 00 05), the third

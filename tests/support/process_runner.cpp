@@ -356,6 +356,17 @@ std::string TempDir::write(const std::string& name, const Bytes& bytes) const {
 
 Bytes TempDir::read(const std::string& name) const { return readFile(file(name)); }
 
+std::optional<RunResult> runBoundByModes(const std::string& exe, const std::vector<std::string>& args,
+                                         const std::string& workDir,
+                                         const std::vector<std::pair<std::string, std::string>>& env) {
+  if (geteuid() != 0) return runProgram(exe, args, {}, workDir, env);
+  const std::string setpriv = "/usr/bin/setpriv";
+  if (access(setpriv.c_str(), X_OK) != 0) return std::nullopt;
+  std::vector<std::string> command = {"--bounding-set=-dac_override,-dac_read_search,-fowner", "--", exe};
+  command.insert(command.end(), args.begin(), args.end());
+  return runProgram(setpriv, command, {}, workDir, env);
+}
+
 RunResult runZobrix(const std::vector<std::string>& args, const TempDir& dir,
                     const std::vector<std::pair<std::string, std::string>>& env, int timeoutSeconds) {
   return runProgram(zobrixExe(), args, {}, dir.path(), env, timeoutSeconds);

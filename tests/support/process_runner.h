@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,13 @@ RunResult runProgram(const std::string& exe, const std::vector<std::string>& arg
                      const std::string& workDir,
                      const std::vector<std::pair<std::string, std::string>>& env = {},
                      int timeoutSeconds = 20);
+
+// runProgram as a user the file modes bind: as it is for anyone but root;
+// for root, through setpriv without the capabilities that pass over file
+// modes. Nothing when root has no setpriv to run it so.
+std::optional<RunResult> runBoundByModes(const std::string& exe, const std::vector<std::string>& args,
+                                         const std::string& workDir,
+                                         const std::vector<std::pair<std::string, std::string>>& env = {});
 
 class TempDir;
 

@@ -207,12 +207,17 @@ bool PtySession::waitInKeyWait(std::chrono::milliseconds limit) {
   auto deadline = Clock::now() + limit;
   const std::string path = "/proc/" + std::to_string(program_) + "/syscall";
   while (Clock::now() < deadline) {
-    // The first field is the number of the system call it is blocked in.
+    // The first field is the number of the system call it is blocked in,
+    // then its arguments; ppoll's third is the time limit, none for the
+    // wait for a key (the short wait for the rest of a key's sequence has one).
     if (FILE* syscall = fopen(path.c_str(), "r")) {
       long number = -1;
-      int scanned = fscanf(syscall, "%ld", &number);
+      unsigned long fds = 0;
+      unsigned long count = 0;
+      unsigned long limit = 1;
+      int scanned = fscanf(syscall, "%ld %lx %lx %lx", &number, &fds, &count, &limit);
       fclose(syscall);
-      if (scanned == 1 && number == SYS_ppoll) return true;
+      if (scanned == 4 && number == SYS_ppoll && limit == 0) return true;
     }
     readOnce(std::chrono::milliseconds(5));
   }

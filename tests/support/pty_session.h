@@ -46,8 +46,9 @@ class PtySession {
   int termSignal() const { return termSignal_; }
   // Whether the program is stopped (Ctrl-Z).
   bool waitStopped(std::chrono::milliseconds limit = std::chrono::seconds(5));
-  // Whether the program is waiting for a key, blocked in the one wait it
-  // has: what a test needs before a key whose meaning depends on that.
+  // Whether the program is waiting for a key, blocked in the wait without a
+  // time limit (not the short one for the rest of an escape sequence): what
+  // a test needs before a key whose meaning depends on that.
   bool waitInKeyWait(std::chrono::milliseconds limit = std::chrono::seconds(10));
   void closeTerminal();
   pid_t pid() const { return program_; }
