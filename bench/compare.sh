@@ -9,6 +9,8 @@
 #   -x  of a CrLZH 2.x file of 4,000,000 bytes of text       vs  unar
 #   -x  of a library holding both                           vs  unar on the
 #                                                               two files
+#   E   with -D of the crunched member of that library      vs  unar on the
+#                                                               crunched file
 #   E   of the squeezed member                              vs  dd writing the
 #                                                               same bytes in
 #                                                               E's block size
@@ -75,11 +77,13 @@ if ((${#missing[@]} > 0)); then
 fi
 
 # --- Release binaries and inputs --------------------------------------------
+# At most four compile jobs: the machine is shared with other builds.
+jobs=$(($(nproc) < 4 ? $(nproc) : 4))
 targets=(zobrix make_bench_inputs)
 $micro && targets+=(zobrix_bench)
 {
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZOBRIX_TESTS=ON -DZOBRIX_BENCH=ON &&
-    cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+    cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 } >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
 zobrix=$build/zobrix
 
@@ -94,7 +98,7 @@ echo
 
 in=$work/in
 out=$work/out
-mkdir -p "$in/unar" "$out"/{e-ours,e-unar,e-dd,q-ours,q-cp,wide,huge,x-cr-ours,x-cr-unar,x-lz-ours,x-lz-unar,x-both-ours,x-both-unar,u,u-check}
+mkdir -p "$in/unar" "$out"/{e-ours,e-unar,e-dd,d-ours,q-ours,q-cp,wide,huge,x-cr-ours,x-cr-unar,x-lz-ours,x-lz-unar,x-both-ours,x-both-unar,u,u-check}
 "$build/bench/make_bench_inputs" "$in"
 
 # unar reads one byte beyond the one holding the end-of-data code on some
@@ -146,6 +150,9 @@ cmp -s "$out/x-lz-unar/CRLZH4M.TXT" "$in/CRLZH4M.TXT" || fail "unar did not deco
 for name in CRUNCH4M CRLZH4M; do
   cmp -s "$out/x-both-ours/$name.TXT" "$in/$name.TXT" || fail "-x of BOTH.LBR did not decode $name"
 done
+# The walk decodes crunched members with -D: E of the first member of BOTH.LBR.
+ZOBRIX_DRIVE_A=$out/d-ours "$zobrix" -D "$in/BOTH.LBR" <"$in/keys.E" >/dev/null
+cmp -s "$out/d-ours/CRUNCH4M.TXT" "$in/CRUNCH4M.TXT" || fail "E with -D did not decode the crunched member"
 
 # The realistic inputs: STEM.EXT packed as STEMxx.?x? (make_inputs.cpp).
 # unar gets the squeezed ones with one byte after the end code, as above.
@@ -233,6 +240,7 @@ xlz_peer="unar -q -f -D -o $(q "$out/x-lz-unar") $(q "$in/CRLZH4M.TYT") > /dev/n
 xboth_ours="$(q "$zobrix") -x -f -d $(q "$out/x-both-ours") $(q "$in/BOTH.LBR") > /dev/null"
 xboth_peer="unar -q -f -D -o $(q "$out/x-both-unar") $(q "$in/CRUNCH4M.TZT") > /dev/null;"
 xboth_peer+=" unar -q -f -D -o $(q "$out/x-both-unar") $(q "$in/CRLZH4M.TYT") > /dev/null"
+d_ours="ZOBRIX_DRIVE_A=$(q "$out/d-ours") $(q "$zobrix") -D $(q "$in/BOTH.LBR") < $(q "$in/keys.E") > /dev/null"
 # The write floor of E: the same bytes written in E's block of 13,823, timed
 # right after E so that a swing of the machine falls on both alike.
 e_floor="dd if=$(q "$in/TEXT4M.TXT") of=$(q "$out/e-dd/TEXT4M.TXT") bs=13823 status=none"
@@ -254,7 +262,7 @@ hyperfine --warmup 3 --runs "$runs" --style basic --export-csv "$work/times.csv"
   -n "Q ours" "$q_ours" -n "Q cp" "$q_peer" \
   -n "x crunched ours" "$xcr_ours" -n "x crunched unar" "$xcr_peer" \
   -n "x crlzh ours" "$xlz_ours" -n "x crlzh unar" "$xlz_peer" \
-  -n "x both ours" "$xboth_ours" -n "x both unar" "$xboth_peer" \
+  -n "x both ours" "$xboth_ours" -n "x both unar" "$xboth_peer" -n "E-D ours" "$d_ours" \
   "${realistic_commands[@]}" "${arc_commands[@]}"
 echo
 
@@ -296,6 +304,7 @@ rss xcr-peer unar -q -f -D -o "$out/x-cr-unar" "$in/CRUNCH4M.TZT" >/dev/null
 rss xlz-ours "$zobrix" -x -f -d "$out/x-lz-ours" "$in/CRLZH4M.TYT" >/dev/null
 rss xlz-peer unar -q -f -D -o "$out/x-lz-unar" "$in/CRLZH4M.TYT" >/dev/null
 rss xboth-ours "$zobrix" -x -f -d "$out/x-both-ours" "$in/BOTH.LBR" >/dev/null
+rss d-ours env ZOBRIX_DRIVE_A="$out/d-ours" "$zobrix" -D "$in/BOTH.LBR" <"$in/keys.E" >/dev/null
 rss wide "$zobrix" "$in/WIDE.LBR" <"$in/keys.V" >"$out/wide.txt"
 grep -q 'The one member of a wide directory' "$out/wide.txt" || fail "the walk over WIDE.LBR did not reach its member"
 rss huge env ZOBRIX_DRIVE_A="$out/huge" "$zobrix" "$in/HUGE.LBR" <"$in/keys.huge" >/dev/null
@@ -333,6 +342,7 @@ kib() { tail -1 "$work/rss.$1"; }
              "-x crunched 2.x 4,000,000 B|x crunched ours|x crunched unar|unar|0.333" \
              "-x CrLZH 2.x 4,000,000 B|x crlzh ours|x crlzh unar|unar|0.333" \
              "-x library of both|x both ours|x both unar|unar|-" \
+             "E -D crunched 2.x 4,000,000 B|E-D ours|x crunched unar|unar|-" \
              "E squeezed 4,000,000 B|E ours|E dd|dd|2"; do
     IFS='|' read -r label ours peer peer_name limit <<<"$row"
     o=$(median "$ours")
@@ -392,6 +402,7 @@ kib() { tail -1 "$work/rss.$1"; }
              "-x of the crunched file (peer unar)|xcr-ours|xcr-peer|65536" \
              "-x of the CrLZH file (peer unar)|xlz-ours|xlz-peer|65536" \
              "-x of the library of both|xboth-ours||65536" \
+             "E -D of the crunched member|d-ours||4096" \
              "walk of a 65,535-record directory, V|wide||4096" \
              "E of all 1,001 members of an 8 MiB library|huge||4096" \
              "-u of 100 files of 8,000,000 B (refused)|u-past||65536" \

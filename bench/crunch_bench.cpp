@@ -16,6 +16,7 @@
 #include "cli/archive/byte_output.h"
 #include "codec/crunch_decoder.h"
 #include "codec/lz_header.h"
+#include "codec/walk.h"
 #include "support/bytes.h"
 #include "support/cruncher.h"
 
@@ -73,9 +74,9 @@ class CountingWriter final : public zobrix::cli::PieceWriter {
   std::uint64_t written = 0;
 };
 
-enum class Path { fast, reference };
+using zobrix::codec::Walk;
 
-void decodeCrunched(benchmark::State& state, const Bytes& file, std::size_t expected, Path path = Path::fast) {
+void decodeCrunched(benchmark::State& state, const Bytes& file, std::size_t expected, Walk walk = Walk::fast) {
   auto decoder = std::make_unique<zobrix::codec::CrunchDecoder>();
   for (auto _ : state) {
     zobrix::codec::MemorySource source{file.data() + 2, file.data() + file.size()};
@@ -83,7 +84,7 @@ void decodeCrunched(benchmark::State& state, const Bytes& file, std::size_t expe
     zobrix::codec::readLzHeader(zobrix::codec::Family::crunched, source, header);
     CountingWriter writer;
     zobrix::cli::OutputSink sink(writer);
-    auto ending = path == Path::fast ? decoder->run(header.method(), header.checksumPresent(), source, sink)
+    auto ending = walk == Walk::fast ? decoder->run(header.method(), header.checksumPresent(), source, sink)
                                      : decoder->runReference(header.method(), header.checksumPresent(), source, sink);
     sink.finish();
     if (ending != zobrix::codec::Ending::ok || writer.written != expected) throw std::runtime_error("bad decode");
@@ -116,13 +117,13 @@ void BM_Crunch1Varied(benchmark::State& state) {
   decodeCrunched(state, realisticInputs().variedFirst, realisticInputs().varied.size());
 }
 void BM_Crunch2VariedResetsReference(benchmark::State& state) {
-  decodeCrunched(state, realisticInputs().variedResets, realisticInputs().varied.size(), Path::reference);
+  decodeCrunched(state, realisticInputs().variedResets, realisticInputs().varied.size(), Walk::reference);
 }
 void BM_Crunch2VariedFillingReference(benchmark::State& state) {
-  decodeCrunched(state, realisticInputs().variedFilling, realisticInputs().varied.size(), Path::reference);
+  decodeCrunched(state, realisticInputs().variedFilling, realisticInputs().varied.size(), Walk::reference);
 }
 void BM_Crunch1VariedReference(benchmark::State& state) {
-  decodeCrunched(state, realisticInputs().variedFirst, realisticInputs().varied.size(), Path::reference);
+  decodeCrunched(state, realisticInputs().variedFirst, realisticInputs().varied.size(), Walk::reference);
 }
 void BM_Crunch2ProgramResets(benchmark::State& state) {
   decodeCrunched(state, realisticInputs().programResets, realisticInputs().program.size());

@@ -28,6 +28,7 @@
 
 #include "codec/squeeze_decoder.h"
 #include "codec/squeezed_header.h"
+#include "codec/walk.h"
 #include "driver/program.h"
 #include "library/member_reader.h"
 #include "member/member_source.h"
@@ -159,7 +160,7 @@ class CountingSink {
 // Keeps every byte, to check a walk's output once before it is timed.
 using zobrix::testing::CollectingSink;
 
-enum class Walk { kTable, kReference };
+using zobrix::codec::Walk;
 
 template <class Source, class Sink>
 bool decode(zobrix::codec::SqueezeDecoder& decoder, const zobrix::codec::DecodeTree& tree, Walk walk, Source& source,
@@ -167,7 +168,7 @@ bool decode(zobrix::codec::SqueezeDecoder& decoder, const zobrix::codec::DecodeT
   decoder.tree = tree;
   decoder.start();  // builds the table: part of each member's cost
   zobrix::codec::Ending ending =
-      walk == Walk::kTable ? decoder.run(source, sink) : decoder.runReference(source, sink);
+      walk == Walk::fast ? decoder.run(source, sink) : decoder.runReference(source, sink);
   return ending == zobrix::codec::Ending::ok;
 }
 
@@ -196,22 +197,22 @@ void decodeBenchmark(benchmark::State& state, const Bytes& original, const Bytes
 }
 
 void BM_DecodeText(benchmark::State& state) {
-  decodeBenchmark(state, inputs().text, inputs().squeezedText, Walk::kTable);
+  decodeBenchmark(state, inputs().text, inputs().squeezedText, Walk::fast);
 }
 void BM_DecodeTextReference(benchmark::State& state) {
-  decodeBenchmark(state, inputs().text, inputs().squeezedText, Walk::kReference);
+  decodeBenchmark(state, inputs().text, inputs().squeezedText, Walk::reference);
 }
 void BM_DecodeBinary(benchmark::State& state) {
-  decodeBenchmark(state, inputs().binary, inputs().squeezedBinary, Walk::kTable);
+  decodeBenchmark(state, inputs().binary, inputs().squeezedBinary, Walk::fast);
 }
 void BM_DecodeBinaryReference(benchmark::State& state) {
-  decodeBenchmark(state, inputs().binary, inputs().squeezedBinary, Walk::kReference);
+  decodeBenchmark(state, inputs().binary, inputs().squeezedBinary, Walk::reference);
 }
 void BM_DecodeVariedText(benchmark::State& state) {
-  decodeBenchmark(state, realisticInputs().varied, realisticInputs().squeezedVaried, Walk::kTable);
+  decodeBenchmark(state, realisticInputs().varied, realisticInputs().squeezedVaried, Walk::fast);
 }
 void BM_DecodeProgram(benchmark::State& state) {
-  decodeBenchmark(state, realisticInputs().program, realisticInputs().squeezedProgram, Walk::kTable);
+  decodeBenchmark(state, realisticInputs().program, realisticInputs().squeezedProgram, Walk::fast);
 }
 BENCHMARK(BM_DecodeText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeTextReference)->Unit(benchmark::kMillisecond);
@@ -421,7 +422,7 @@ void BM_DecodeFromReader(benchmark::State& state) {
     reader.startMember(entry);
     zobrix::MemberSource source{reader};
     try {
-      return decode(*decoder, readHeader(source), Walk::kTable, source, sink);
+      return decode(*decoder, readHeader(source), Walk::fast, source, sink);
     } catch (const ReaderEnded&) {
       return false;
     }

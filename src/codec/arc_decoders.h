@@ -1,7 +1,9 @@
 // One entry point for the data of an ARC member, whatever its method:
 // decodeArcData runs the method's decoder from the first data byte, and
 // decodeArcDataReference the same through every decoder's reference walk
-// (what the fast walks are tested against).
+// (what the fast walks are tested against), which takes the source a byte
+// at a time and hands its output on a byte at a time. Both walks ask the
+// source for the same bytes and give the same output and the same ending.
 //
 //  * Methods 1 and 2 (stored): the data is the file, all of it; a caller
 //    warns when the header's original size differs.
@@ -36,6 +38,7 @@
 #include "codec/codec.h"
 #include "codec/squeeze_decoder.h"
 #include "codec/squeezed_header.h"
+#include "codec/walk.h"
 
 namespace zobrix::codec {
 
@@ -50,9 +53,9 @@ struct ArcDecoders {
 
 namespace arc_detail {
 
-template <ArcWalk How, Source In, Sink Out>
+template <Walk How, Source In, Sink Out>
 ArcDecodeResult copyStored(In& source, Out& sink) {
-  if constexpr (How == ArcWalk::fast) {
+  if constexpr (How == Walk::fast) {
     copyAll(source, sink);
   } else {
     OneByteAtATime<In> single{source};
@@ -63,10 +66,10 @@ ArcDecodeResult copyStored(In& source, Out& sink) {
 
 // Method 3: every data byte a symbol of the repeat layer. The fast walk
 // takes what the source holds, only as far as the original size needs.
-template <ArcWalk How, Source In, class Stage>
+template <Walk How, Source In, class Stage>
 ArcDecodeResult unpack(In& source, Stage& stage) {
   for (;;) {
-    if constexpr (How == ArcWalk::fast && BufferedSource<In>) {
+    if constexpr (How == Walk::fast && BufferedSource<In>) {
       std::size_t count = 0;
       const std::uint8_t* bytes = source.buffered(count);
       std::size_t used = 0;
@@ -81,7 +84,7 @@ ArcDecodeResult unpack(In& source, Stage& stage) {
   }
 }
 
-template <ArcWalk How, Source In, class Stage>
+template <Walk How, Source In, class Stage>
 ArcDecodeResult unsqueeze(In& source, Stage& stage, SqueezeDecoder& decoder) {
   StopWhenFull<In, Stage> limited{source, stage};
   SqueezedHeaderReader<StopWhenFull<In, Stage>> header(limited);
@@ -95,7 +98,7 @@ ArcDecodeResult unsqueeze(In& source, Stage& stage, SqueezeDecoder& decoder) {
   }
   decoder.start();
   // The decoder has its own repeat layer: the stage only caps.
-  const Ending ending = How == ArcWalk::fast ? decoder.run(limited, stage) : decoder.runReference(limited, stage);
+  const Ending ending = How == Walk::fast ? decoder.run(limited, stage) : decoder.runReference(limited, stage);
   stage.flush();
   if (stage.full()) return ArcDecodeResult::ok;
   switch (ending) {
@@ -109,9 +112,9 @@ ArcDecodeResult unsqueeze(In& source, Stage& stage, SqueezeDecoder& decoder) {
   return ArcDecodeResult::corrupt;
 }
 
-template <ArcWalk How, BitOrder Order, Source In, class Stage, class Run>
+template <Walk How, BitOrder Order, Source In, class Stage, class Run>
 ArcDecodeResult withBits(In& source, Stage& stage, Run&& run) {
-  if constexpr (How == ArcWalk::fast) {
+  if constexpr (How == Walk::fast) {
     BitReader<Order, In> bits(source);
     return run(bits, stage);
   } else {
@@ -121,7 +124,7 @@ ArcDecodeResult withBits(In& source, Stage& stage, Run&& run) {
   }
 }
 
-template <ArcWalk How, Source In, Sink Out>
+template <Walk How, Source In, Sink Out>
 ArcDecodeResult decodeCounted(ArcMethod method, In& source, Out& sink, std::uint64_t originalSize,
                               ArcDecoders& decoders) {
   const auto hashed = [&](LzwHash hash) {
@@ -175,7 +178,7 @@ ArcDecodeResult decodeCounted(ArcMethod method, In& source, Out& sink, std::uint
   return ArcDecodeResult::unsupported;
 }
 
-template <ArcWalk How, Source In, Sink Out>
+template <Walk How, Source In, Sink Out>
 ArcDecodeResult decode(ArcMethod method, In& source, Out& sink, std::uint64_t originalSize, ArcDecoders& decoders) {
   if (originalSize == 0 && !isArcStored(method)) return ArcDecodeResult::ok;
   CountedSource<In> counted{source};
@@ -190,13 +193,13 @@ ArcDecodeResult decode(ArcMethod method, In& source, Out& sink, std::uint64_t or
 template <Source In, Sink Out>
 ArcDecodeResult decodeArcData(ArcMethod method, In& source, Out& sink, std::uint64_t originalSize,
                               ArcDecoders& decoders) {
-  return arc_detail::decode<ArcWalk::fast>(method, source, sink, originalSize, decoders);
+  return arc_detail::decode<Walk::fast>(method, source, sink, originalSize, decoders);
 }
 
 template <Source In, Sink Out>
 ArcDecodeResult decodeArcDataReference(ArcMethod method, In& source, Out& sink, std::uint64_t originalSize,
                                        ArcDecoders& decoders) {
-  return arc_detail::decode<ArcWalk::reference>(method, source, sink, originalSize, decoders);
+  return arc_detail::decode<Walk::reference>(method, source, sink, originalSize, decoders);
 }
 
 }  // namespace zobrix::codec

@@ -31,6 +31,7 @@
 #include "codec/arc_output.h"
 #include "codec/bit_reader.h"
 #include "codec/lzw_strings.h"
+#include "codec/walk.h"
 
 namespace zobrix::codec {
 
@@ -49,63 +50,65 @@ struct DynamicLzwDecoder {
   LzwPending<LzwStrings<kMaxEntries>> pending;  // output not yet handed on
 
   // Decodes codes up to `maxWidth` bits (12 or 13) from `bits` into `stage`.
-  template <ArcWalk How, class Bits, class Stage>
+  template <Walk How, class Bits, class Stage>
   ArcDecodeResult run(int maxWidth, Bits& bits, Stage& stage) {
     const std::size_t entries = std::size_t{1} << std::clamp(maxWidth, kMinWidth, kSquashedWidth);
     pending.count = 0;
     for (unsigned byte = 0; byte < 256; ++byte)
-      strings.defineByte(static_cast<std::uint16_t>(byte), static_cast<std::uint8_t>(byte));
-    Walk walk;
+      strings.defineByte<How>(static_cast<std::uint16_t>(byte), static_cast<std::uint8_t>(byte));
+    Codes codes;
     for (;;) {
       std::uint32_t code = 0;
-      const CodeRead read = readCode<How>(bits, walk.width, code, stage, pending);
+      const CodeRead read = readCode<How>(bits, codes.width, code, stage, pending);
       if (read != CodeRead::code) return finishWalk(endOfCodes(read), stage, pending);
-      ++walk.inGroup;
+      ++codes.inGroup;
       if (code == kClear) {
-        if (walk.last == kNoCode) return finishWalk(ArcDecodeResult::corrupt, stage, pending);
-        if (walk.inGroup < kGroupCodes) {
-          const CodeRead skipped = skipPadding<How>(bits, (kGroupCodes - walk.inGroup) * walk.width, stage);
+        if (codes.last == kNoCode) return finishWalk(ArcDecodeResult::corrupt, stage, pending);
+        if (codes.inGroup < kGroupCodes) {
+          const CodeRead skipped = skipPadding<How>(bits, (kGroupCodes - codes.inGroup) * codes.width, stage);
           if (skipped != CodeRead::code) return finishWalk(endOfCodes(skipped), stage, pending);
         }
-        walk = Walk{};
+        codes = Codes{};
         continue;
       }
       const auto entry = static_cast<std::uint16_t>(code);
-      if (walk.last == kNoCode) {
+      if (codes.last == kNoCode) {
         if (entry >= kClear) return finishWalk(ArcDecodeResult::corrupt, stage, pending);
       } else {
-        if (entry > walk.next || (entry == walk.next && walk.next == entries))
+        if (entry > codes.next || (entry == codes.next && codes.next == entries))
           return finishWalk(ArcDecodeResult::corrupt, stage, pending);
-        if (walk.next < entries) {
+        if (codes.next < entries) {
           // For a code equal to `next` this defines the very string it names.
-          const std::uint8_t byte = strings.firstByte(entry == walk.next ? walk.last : entry);
-          strings.define(walk.next++, walk.last, byte);
-          if (walk.next == std::size_t{1} << walk.width && walk.width < maxWidth) {
-            ++walk.width;
-            walk.inGroup = 0;
+          const std::uint8_t byte = strings.firstByte<How>(entry == codes.next ? codes.last : entry);
+          strings.define<How>(static_cast<std::uint16_t>(codes.next), codes.last, byte);
+          ++codes.next;
+          if (codes.next == std::size_t{1} << codes.width && codes.width < maxWidth) {
+            ++codes.width;
+            codes.inGroup = 0;
           }
         }
       }
       emitString<How>(strings, entry, stage, pending);
-      walk.last = entry;
-      if (walk.inGroup == kGroupCodes) walk.inGroup = 0;
+      codes.last = entry;
+      if (codes.inGroup == kGroupCodes) codes.inGroup = 0;
     }
   }
 
  private:
   // What the codes carry from one to the next, all reset by a clear.
-  struct Walk {
+  struct Codes {
     std::size_t next = kFirstFree;  // the entry the next definition fills
     int width = kMinWidth;          // bits of the next code
     int inGroup = 0;                // codes of the current group read so far
     std::uint16_t last = kNoCode;   // the previous code; none after a start or a clear
   };
+  static_assert(kMaxEntries <= 0x10000, "an entry below `next` is a 16-bit code");
 
   // Drops `count` bits of padding; ended if the data ends inside it. The
   // fast walk hands on what it holds first, as before any read.
-  template <ArcWalk How, class Bits, class Stage>
+  template <Walk How, class Bits, class Stage>
   CodeRead skipPadding(Bits& bits, int count, Stage& stage) {
-    if constexpr (How == ArcWalk::fast) {
+    if constexpr (How == Walk::fast) {
       pending.flush(stage);
       if (stage.full()) return CodeRead::full;
     }

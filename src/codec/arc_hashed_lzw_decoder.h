@@ -21,6 +21,7 @@
 #include "codec/bit_reader.h"
 #include "codec/hashed_lzw.h"
 #include "codec/lzw_strings.h"
+#include "codec/walk.h"
 
 namespace zobrix::codec {
 
@@ -28,14 +29,14 @@ struct HashedLzwDecoder {
   static constexpr int kWidth = 12;
   static_assert(kWidth <= kMaxBitsNeeded);
 
-  HashedLzwSlots slots;                // which slots hold strings, and their collision chains
-  LzwStrings<kHashedSlots> strings;    // the string in each taken slot
-  LzwPending<LzwStrings<kHashedSlots>> pending;    // output not yet handed on
+  HashedLzwSlots slots;                          // which slots hold strings, and their collision chains
+  LzwStrings<kHashedSlots> strings;              // the string in each taken slot
+  LzwPending<LzwStrings<kHashedSlots>> pending;  // output not yet handed on
 
   // Decodes codes from `bits` into `stage` (which caps and may repeat).
-  template <ArcWalk How, class Bits, class Stage>
+  template <Walk How, class Bits, class Stage>
   ArcDecodeResult run(LzwHash hash, Bits& bits, Stage& stage) {
-    start(hash);
+    slots.start<How>(hash, false, strings);
     pending.count = 0;
     std::uint32_t code = 0;
     CodeRead read = readCode<How>(bits, kWidth, code, stage, pending);
@@ -47,35 +48,10 @@ struct HashedLzwDecoder {
       read = readCode<How>(bits, kWidth, code, stage, pending);
       if (read != CodeRead::code) return finishWalk(endOfCodes(read), stage, pending);
       const auto entry = static_cast<std::uint16_t>(code);
-      if (slots.taken(entry)) {
-        if (slots.free() != 0) place(hash, last, strings.firstByte(entry));
-      } else {
-        // Not yet placed: it can only be the string this step places.
-        if (slots.free() == 0) return finishWalk(ArcDecodeResult::corrupt, stage, pending);
-        const HashedPlace at = slots.find(hash, last, strings.firstByte(last));
-        if (at.slot != entry) return finishWalk(ArcDecodeResult::corrupt, stage, pending);
-        slots.take(at);
-        strings.define(at.slot, last, strings.firstByte(last));
-      }
+      if (!slots.follow<How>(hash, last, entry, strings)) return finishWalk(ArcDecodeResult::corrupt, stage, pending);
       emitString<How>(strings, entry, stage, pending);
       last = entry;
     }
-  }
-
- private:
-  void start(LzwHash hash) {
-    slots.reset(false);
-    for (unsigned byte = 0; byte < 256; ++byte) {
-      const auto b = static_cast<std::uint8_t>(byte);
-      const HashedPlace at = slots.find(hash, kHashedNoPredecessor, b);
-      slots.take(at);
-      strings.defineByte(at.slot, b);
-    }
-  }
-  void place(LzwHash hash, std::uint16_t pred, std::uint8_t byte) {
-    const HashedPlace at = slots.find(hash, pred, byte);
-    slots.take(at);
-    strings.define(at.slot, pred, byte);
   }
 };
 

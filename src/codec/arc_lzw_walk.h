@@ -9,7 +9,8 @@
 //    dropped, and an ending they would give does not count once the size
 //    is reached.
 //  * reference: every code through BitReader::take, every string spelled
-//    along its predecessors and handed on byte by byte, the size asked after every code.
+//    (and its first byte found) along its predecessors, handed on byte by
+//    byte, the size asked after every code.
 //
 // So both walks ask the source for the same bytes, give the same output
 // and end alike.
@@ -20,6 +21,7 @@
 #include <cstdint>
 
 #include "codec/arc_output.h"
+#include "codec/walk.h"
 
 namespace zobrix::codec {
 
@@ -37,18 +39,22 @@ struct LzwPending {
   std::array<std::uint8_t, kFlushAt + Strings::kLongest + Strings::kOverrun> bytes{};  // the strings, in order
   std::size_t count = 0;                                  // bytes held
 
-  // Hands every byte decoded so far to the sink.
+  // Hands every byte decoded so far to the sink. Kept out of the decode
+  // loops, which call it once a batch or a refill of the bits.
   template <class Stage>
-  void flush(Stage& stage) {
+  [[gnu::noinline]] void flush(Stage& stage) {
     stage.emitBytes(bytes.data(), count);
     stage.flush();
     count = 0;
   }
 };
 
-template <ArcWalk How, class Bits, class Stage, class Pending>
-CodeRead readCode(Bits& bits, int width, std::uint32_t& code, Stage& stage, Pending& pending) {
-  if constexpr (How == ArcWalk::fast) {
+// The next code, and where a decoded string goes: both run once a code,
+// and are pinned inline in the decoders' loops (GCC left one out of a loop).
+template <Walk How, class Bits, class Stage, class Pending>
+[[gnu::always_inline]] inline CodeRead readCode(Bits& bits, int width, std::uint32_t& code, Stage& stage,
+                                                Pending& pending) {
+  if constexpr (How == Walk::fast) {
     if (!bits.haveBuffered(width)) [[unlikely]] {
       pending.flush(stage);
       if (stage.full()) return CodeRead::full;
@@ -63,9 +69,10 @@ CodeRead readCode(Bits& bits, int width, std::uint32_t& code, Stage& stage, Pend
   return CodeRead::code;
 }
 
-template <ArcWalk How, class Strings, class Stage, class Pending>
-void emitString(const Strings& strings, std::uint16_t entry, Stage& stage, Pending& pending) {
-  if constexpr (How == ArcWalk::fast) {
+template <Walk How, class Strings, class Stage, class Pending>
+[[gnu::always_inline]] inline void emitString(const Strings& strings, std::uint16_t entry, Stage& stage,
+                                              Pending& pending) {
+  if constexpr (How == Walk::fast) {
     pending.count += strings.spell(entry, pending.bytes.data() + pending.count);
     if (pending.count >= Pending::kFlushAt) pending.flush(stage);
   } else {

@@ -16,13 +16,6 @@
 
 namespace zobrix::codec {
 
-// How a decoder reads and writes: the fast walk takes bits ahead from what
-// a BufferedSource holds and hands its output on in batches; the
-// reference walk takes one byte at a time and hands on one byte at a
-// time. Both ask the source for the same bytes and give the same output
-// and the same ending.
-enum class ArcWalk : std::uint8_t { fast, reference };
-
 // How a member's data decoded. The CRC is the caller's to judge.
 enum class ArcDecodeResult : std::uint8_t {
   ok,           // the original size was reached, or the data ended at a clean end

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "codec/bit_writer.h"
-#include "codec/crunch_decoder.h"
+#include "codec/crunch_hash.h"
 #include "codec/magic.h"
 #include "codec/rle90_encoder.h"
 
@@ -16,16 +16,9 @@ namespace {
 // spread over the whole table (its top bits are the slot).
 constexpr std::uint32_t kMultiplicativeHash = 2654435761u;
 
-constexpr std::uint16_t kEndCode = 0x100;
-constexpr std::uint16_t kFirstReserved = 0x100;  // end, reset and the two fillers
-constexpr std::uint16_t kFirstFree = 0x104;
 constexpr std::uint16_t kEntries = static_cast<std::uint16_t>(kCrunchEntries);
 constexpr std::uint16_t kNoCode = 0xFFFF;
-constexpr std::uint16_t kNoPredecessor = 0x3FFF;        // a single byte's, in the decoder's hash
-constexpr std::uint16_t kReservedPredecessor = 0x7FFF;  // a reserved code's
-constexpr int kMinWidth = 9;
-constexpr int kMaxWidth = 12;
-constexpr int kEntryBits = 12;
+constexpr int kEntryBits = CrunchCodes::kMaxWidth;
 
 // (string, next byte) as one number: 12 bits of entry, 8 of byte.
 constexpr std::uint32_t keyOf(std::uint16_t string, std::uint8_t byte) { return std::uint32_t{string} << 8 | byte; }
@@ -113,20 +106,16 @@ enum class ReuseWalk : std::uint8_t { resumed, fromStart };
 // which entries have been read as codes, the 5,003-slot table in which the
 // decoder looks for an entry to reuse once all 4,096 are in use, the code
 // width, and the strings by (string, byte) for the encoder's matching.
-template <class Strings, ReuseWalk Walk>
+template <class Strings, ReuseWalk Reuse>
 class DecoderTable {
  public:
   DecoderTable() {
-    hash_.clear();
+    hash_.enterStartEntries();
     for (std::uint16_t byte = 0; byte < 256; ++byte) {
       firstByte_[byte] = static_cast<std::uint8_t>(byte);
       referenced_[byte] = true;
-      hash_.enter(kNoPredecessor, static_cast<std::uint8_t>(byte), byte);
     }
-    for (std::uint16_t code = kFirstReserved; code < kFirstFree; ++code) {
-      referenced_[code] = true;
-      hash_.enter(kReservedPredecessor, 0, code);
-    }
+    for (std::uint16_t code = CrunchCodes::kEnd; code < CrunchCodes::kFirstFree; ++code) referenced_[code] = true;
   }
 
   std::uint16_t longer(std::uint16_t string, std::uint8_t byte) const { return strings_.find(string, byte); }
@@ -170,7 +159,7 @@ class DecoderTable {
     referenced_[entry] = false;
     ++unreferenced_;
     hash_.enter(pred, byte, entry);
-    if (width_ < kMaxWidth && nextFree_ == (1u << width_) - 1) ++width_;
+    width_ = CrunchCodes::widthAfter(width_, nextFree_);
     if (full())
       for (std::size_t start = 0; start < resume_.size(); ++start) resume_[start] = static_cast<std::uint16_t>(start);
   }
@@ -178,8 +167,9 @@ class DecoderTable {
   // byte), up to the first free slot, takes the string; none, no change.
   void reuse(std::uint16_t pred, std::uint8_t byte) {
     const std::size_t start = CrunchHashTable::start(pred, byte);
-    std::size_t slot = hash_.firstUnreferenced(Walk == ReuseWalk::resumed ? resume_[start] : start, start, referenced_);
-    if constexpr (Walk == ReuseWalk::resumed) resume_[start] = static_cast<std::uint16_t>(slot);
+    const std::size_t from = Reuse == ReuseWalk::resumed ? resume_[start] : start;
+    const std::size_t slot = hash_.firstUnreferenced(from, start, referenced_);
+    if constexpr (Reuse == ReuseWalk::resumed) resume_[start] = static_cast<std::uint16_t>(slot);
     const std::uint16_t entry = hash_.slots[slot];
     if (entry == CrunchHashTable::kEmpty) return;
     strings_.remove(predecessor_[entry], suffix_[entry], entry);
@@ -193,11 +183,11 @@ class DecoderTable {
   CrunchHashTable hash_;  // entries placed by the decoder's hash
   std::array<std::uint16_t, kCrunchEntries + 1> resume_{};   // resumed: by probe start, where the next search goes on
   Strings strings_;
-  std::uint16_t nextFree_ = kFirstFree;  // the entry the next addition fills; kEntries when full
+  std::uint16_t nextFree_ = CrunchCodes::kFirstFree;  // the entry the next addition fills; kEntries when full
   std::size_t unreferenced_ = 0;         // entries never read as a code: while 0 a full table stays as it is
   std::uint16_t last_ = kNoCode;         // the code read before; none before the first
   bool inhibit_ = true;                  // the next code adds nothing (the first, and after a code not yet defined)
-  int width_ = kMinWidth;                // bits of the next code
+  int width_ = CrunchCodes::kMinWidth;   // bits of the next code
 };
 
 // Codes for the repeat layer's symbols: at each place the longest string
@@ -229,11 +219,11 @@ void writeCodes(const std::vector<std::uint8_t>& symbols, Table& table, BitWrite
     lastLength = length;
     at += length;
   }
-  bits.put(kEndCode, table.width());
+  bits.put(CrunchCodes::kEnd, table.width());
   bits.finish();
 }
 
-template <class Strings, ReuseWalk Walk>
+template <class Strings, ReuseWalk Reuse>
 std::vector<std::uint8_t> crunchWith(std::span<const std::uint8_t> data, std::string_view storedName) {
   std::vector<std::uint8_t> symbols;
   symbols.reserve(data.size());
@@ -242,7 +232,7 @@ std::vector<std::uint8_t> crunchWith(std::span<const std::uint8_t> data, std::st
   std::vector<std::uint8_t> out;
   out.reserve(storedName.size() + symbols.size() / 2 + 64);
   appendLzHeader(out, kCrunchedMark, storedName, kCrunchInfo);
-  auto table = std::make_unique<DecoderTable<Strings, Walk>>();
+  auto table = std::make_unique<DecoderTable<Strings, Reuse>>();
   BitWriter<BitOrder::highFirst> bits(out);
   writeCodes(symbols, *table, bits);
   appendWord(out, plainSum(data));

@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "codec/walk.h"
+
 namespace zobrix::codec {
 
 constexpr std::size_t kHashedSlots = 4096;
@@ -87,6 +89,46 @@ class HashedLzwSlots {
     if (place.chainEnd != HashedPlace::kNoChainEnd) chain_[place.chainEnd] = place.slot;
     taken_[place.slot] = true;
     --free_;
+  }
+
+  // A decoder's start: every slot free (slot 0 taken when reserved), then
+  // the 256 single bytes placed in order.
+  template <Walk How, class Strings>
+  void start(LzwHash hash, bool slotZeroReserved, Strings& strings) {
+    reset(slotZeroReserved);
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      const auto b = static_cast<std::uint8_t>(byte);
+      const HashedPlace at = find(hash, kHashedNoPredecessor, b);
+      take(at);
+      strings.template defineByte<How>(at.slot, b);
+    }
+  }
+
+  // What a decoder's code after the first does to the table: `entry`
+  // follows the code `last`. While slots remain, a code whose slot is
+  // taken places (last, its first byte). A code whose slot is still free
+  // can only be the string this step places (last plus its own first
+  // byte), and that string must land on exactly that slot: false when it
+  // does not, or when no slot remains (the data is corrupt). Inlined into
+  // the decoders' loops, where it runs once a code.
+  template <Walk How, class Strings>
+  [[gnu::always_inline]] bool follow(LzwHash hash, std::uint16_t last, std::uint16_t entry, Strings& strings) {
+    if (taken(entry)) {
+      if (free_ != 0) {
+        const std::uint8_t byte = strings.template firstByte<How>(entry);
+        const HashedPlace at = find(hash, last, byte);
+        take(at);
+        strings.template define<How>(at.slot, last, byte);
+      }
+      return true;
+    }
+    if (free_ == 0) return false;
+    const std::uint8_t byte = strings.template firstByte<How>(last);
+    const HashedPlace at = find(hash, last, byte);
+    if (at.slot != entry) return false;
+    take(at);
+    strings.template define<How>(at.slot, last, byte);
+    return true;
   }
 
  private:

@@ -1,21 +1,27 @@
-// The strings of an LZW code table: each entry is an earlier entry plus
-// one byte, or a single byte. Every entry keeps its length and the first
-// kKept bytes of its string (copied from its predecessor's when it is
-// defined), so that most strings are spelled by one copy; a longer one is
-// written backwards along its predecessors down to the entry whose kept
-// bytes end it. spellReference always walks the predecessors, one byte a
-// step: what spell is tested against.
+// The strings of an LZW code table, for every LZW decoder here (crunch 1.x
+// and 2.x, ARC methods 5 to 9): each entry is an earlier entry plus one
+// byte, or a single byte. Every entry keeps its length and, for the fast
+// walk, a copy of the first kKept bytes of its string (its predecessor's
+// copy with the new byte stored after them), so that most strings are
+// spelled by one copy; a longer one is written backwards along its
+// predecessors down to the entry whose kept bytes end it. The reference
+// walk keeps no copies: it finds a string's first byte and spells it
+// along the predecessors, one byte a step.
 //
 // An entry is only ever defined from one defined before it, and a string is
-// never changed while another extends it (a table is only cleared whole),
-// so the walk always ends at a single byte within `length` steps and the
-// kept copies stay true.
+// never changed while another extends it (a table is only cleared whole,
+// and an entry given a new string is one no other extends), so the walk
+// always ends at a single byte within `length` steps and the kept copies
+// stay true. Each run defines its single bytes afresh with one walk, so
+// the two walks never share what one of them left.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "codec/walk.h"
 
 namespace zobrix::codec {
 
@@ -26,31 +32,51 @@ struct LzwStrings {
   static constexpr std::size_t kKept = 16;
   // spell writes up to this many bytes past a string's end.
   static constexpr std::size_t kOverrun = kKept;
+  static_assert(Entries <= 0x10000, "entries and lengths are 16-bit");
 
   std::array<std::uint16_t, Entries> predecessor{};  // the entry this one extends; itself for a single byte
   std::array<std::uint8_t, Entries> last{};          // the string's last byte
-  std::array<std::uint16_t, Entries> length{};       // bytes in the string
-  std::array<std::array<std::uint8_t, kKept>, Entries> kept{};  // the string's first bytes
+  std::array<std::uint16_t, Entries> length{};       // bytes in the string; 0: no string (yet)
+  // The fast walk's copy of the string's first kKept bytes (what lies past
+  // a shorter string's end is of no account).
+  std::array<std::array<std::uint8_t, kKept>, Entries> kept{};
 
-  std::uint8_t firstByte(std::uint16_t entry) const { return kept[entry][0]; }
+  void forget(std::uint16_t entry) { length[entry] = 0; }
 
+  // The decoders' loops take these once a code or more: they are pinned
+  // inline, where the compiler would otherwise leave some out of a loop.
+  template <Walk How>
+  [[gnu::always_inline]] std::uint8_t firstByte(std::uint16_t entry) const {
+    if constexpr (How == Walk::fast) {
+      return kept[entry][0];
+    } else {
+      while (length[entry] > 1) entry = predecessor[entry];
+      return last[entry];
+    }
+  }
+
+  template <Walk How>
   void defineByte(std::uint16_t entry, std::uint8_t byte) {
     predecessor[entry] = entry;
     last[entry] = byte;
     length[entry] = 1;
-    kept[entry][0] = byte;
+    if constexpr (How == Walk::fast) kept[entry][0] = byte;
   }
-  void define(std::uint16_t entry, std::uint16_t pred, std::uint8_t byte) {
+  template <Walk How>
+  [[gnu::always_inline]] void define(std::uint16_t entry, std::uint16_t pred, std::uint8_t byte) {
     const auto count = static_cast<std::uint16_t>(length[pred] + 1);
     predecessor[entry] = pred;
     last[entry] = byte;
     length[entry] = count;
-    kept[entry] = kept[pred];
-    if (count <= kKept) kept[entry][count - 1] = byte;
+    if constexpr (How == Walk::fast) {
+      kept[entry] = kept[pred];
+      if (count <= kKept) kept[entry][count - 1u] = byte;
+    }
   }
-  // Writes the entry's string to [at, at + length), and may write up to
-  // kOverrun bytes after it; gives the length.
-  std::size_t spell(std::uint16_t entry, std::uint8_t* at) const {
+
+  // The fast walk: writes the entry's string to [at, at + length), and may
+  // write up to kOverrun bytes after it; gives the length.
+  [[gnu::always_inline]] std::size_t spell(std::uint16_t entry, std::uint8_t* at) const {
     const std::size_t count = length[entry];
     if (count > kKept) {
       std::uint8_t* end = at + count;
@@ -62,7 +88,8 @@ struct LzwStrings {
     std::memcpy(at, kept[entry].data(), kKept);
     return count;
   }
-  // The same, one byte a step along the predecessors, writing nothing past the end.
+  // The reference walk: the same, one byte a step along the predecessors,
+  // writing nothing past the end.
   std::size_t spellReference(std::uint16_t entry, std::uint8_t* at) const {
     const std::size_t count = length[entry];
     for (std::size_t i = count; i > 1; --i) {

@@ -2,9 +2,10 @@
 // end-of-data code, walked through the member's DecodeTree, over the repeat
 // layer of rle90.h. Code bits come low bit first.
 //
-// Two walks give the same symbols. The reference walk takes one bit at a
-// time, asking the source for a byte only when it needs a bit. The table
-// walk looks the next kTableBits bits up in a table built from the tree.
+// Two walks (walk.h) give the same symbols. The reference walk takes one
+// bit at a time, asking the source for a byte only when it needs a bit.
+// The fast walk, the table walk, looks the next kTableBits bits up in a
+// table built from the tree.
 // It takes bytes ahead only from what the source already holds (never
 // causing a read the reference walk would not make), and falls back to the
 // bit walk, a byte at a time, once those run short, so that the member's
@@ -32,6 +33,7 @@
 #include "codec/bit_reader.h"
 #include "codec/codec.h"
 #include "codec/rle90.h"
+#include "codec/walk.h"
 
 namespace zobrix::codec {
 
@@ -66,7 +68,7 @@ class SqueezeDecoder {
   template <Source In, Sink Out>
   Ending run(In& source, Out& sink) {
     BitReader<BitOrder::lowFirst, In> bits(source);
-    return expand<Walk::table>(bits, sink);
+    return expand<Walk::fast>(bits, sink);
   }
   // The same, the decoded bytes summed and judged against the header's
   // checksum at the end code.
@@ -85,8 +87,6 @@ class SqueezeDecoder {
   }
 
  private:
-  enum class Walk : std::uint8_t { table, reference };
-
   // What a code walk gives besides the bytes 0 to 255.
   static constexpr int kLastByte = 0xFF;
   static constexpr int kEndOfData = 256;
@@ -123,11 +123,11 @@ class SqueezeDecoder {
   Ending expand(Bits& bits, Out& sink) {
     if (tree.nodeCount == 0) return Ending::ok;  // a tree of nothing but the end
     Rle90<Out> repeats(sink);
-    if constexpr (How == Walk::table && BatchSink<Out>) {
+    if constexpr (How == Walk::fast && BatchSink<Out>) {
       return expandInBatches(bits, repeats);
     } else {
       for (;;) {
-        int symbol = How == Walk::table ? decodeSymbol(bits) : decodeSymbolReference(bits);
+        int symbol = How == Walk::fast ? decodeSymbol(bits) : decodeSymbolReference(bits);
         if (symbol > kLastByte) return endingAt(symbol);
         repeats.emitByte(static_cast<std::uint8_t>(symbol));
       }

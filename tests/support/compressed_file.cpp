@@ -37,7 +37,7 @@ struct FileSource {
   void skipBuffered(std::size_t count) { position += count; }
 };
 
-void decodeSqueezed(FileSource& source, DecodeWalk walk, DecodedFile& decoded) {
+void decodeSqueezed(FileSource& source, codec::Walk walk, DecodedFile& decoded) {
   codec::SqueezedHeader header;
   auto decoder = std::make_unique<codec::SqueezeDecoder>();
   if (codec::readSqueezedHeader(source, header, decoder->tree) != codec::SqueezedRead::ok) return;
@@ -46,7 +46,7 @@ void decodeSqueezed(FileSource& source, DecodeWalk walk, DecodedFile& decoded) {
   decoded.name.assign(header.nameBytes().begin(), header.nameBytes().end());
   decoder->start();
   CollectingSink sink;
-  if (walk == DecodeWalk::fast) {
+  if (walk == codec::Walk::fast) {
     decoded.ending = decoder->runVerified(source, sink, header.checksum);
   } else {
     codec::SummingSink<CollectingSink> summed{sink};
@@ -56,7 +56,7 @@ void decodeSqueezed(FileSource& source, DecodeWalk walk, DecodedFile& decoded) {
   decoded.bytes = std::move(sink.out);
 }
 
-void decodeLz(codec::Family family, FileSource& source, DecodeWalk walk, DecodedFile& decoded) {
+void decodeLz(codec::Family family, FileSource& source, codec::Walk walk, DecodedFile& decoded) {
   codec::LzHeader header;
   if (codec::readLzHeader(family, source, header) != codec::HeaderRead::complete) return;
   decoded.recognised = true;
@@ -68,7 +68,7 @@ void decodeLz(codec::Family family, FileSource& source, DecodeWalk walk, Decoded
     decoded.ending = decoder->run(decoded.method, header.checksumPresent(), source, sink);
   } else {
     auto decoder = std::make_unique<codec::CrlzhDecoder>();
-    decoded.ending = walk == DecodeWalk::fast
+    decoded.ending = walk == codec::Walk::fast
                          ? decoder->run(decoded.method, header.checksumPresent(), source, sink)
                          : decoder->runReference(decoded.method, header.checksumPresent(), source, sink);
   }
@@ -77,7 +77,7 @@ void decodeLz(codec::Family family, FileSource& source, DecodeWalk walk, Decoded
 
 }  // namespace
 
-DecodedFile decodeCompressedFile(const Bytes& file, DecodeWalk walk) {
+DecodedFile decodeCompressedFile(const Bytes& file, codec::Walk walk) {
   DecodedFile decoded;
   FileSource source{file};
   std::uint8_t first = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "codec/codec.h"
+#include "codec/walk.h"
 #include "support/bytes.h"
 
 namespace zobrix::testing {
@@ -24,7 +25,6 @@ struct DecodedFile {
 
 // Decodes with the fast walks (run), or with the reference walks where a
 // decoder has one (squeezed and CrLZH).
-enum class DecodeWalk : std::uint8_t { fast, reference };
-DecodedFile decodeCompressedFile(const Bytes& file, DecodeWalk walk = DecodeWalk::fast);
+DecodedFile decodeCompressedFile(const Bytes& file, codec::Walk walk = codec::Walk::fast);
 
 }  // namespace zobrix::testing

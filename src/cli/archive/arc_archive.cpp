@@ -8,12 +8,7 @@
 #include "cli/archive/extent_reader.h"
 #include "cli/archive/file_names.h"
 #include "cli/archive/packed_member.h"
-// Until the method 8 and 9 decoder it brings in is clean under
-// -Wconversion, which is being done apart.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wconversion"
 #include "codec/arc_decoders.h"
-#pragma GCC diagnostic pop
 #include "codec/arc_recognition.h"
 #include "codec/crc16_arc.h"
 #include "codec/decoding.h"

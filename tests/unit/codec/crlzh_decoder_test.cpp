@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "codec/lz_header.h"
+#include "codec/walk.h"
 #include "support/collecting_sink.h"
 #include "support/read_log_source.h"
 #include "support/bytes.h"
@@ -39,7 +40,7 @@ struct Decoded {
   std::size_t consumed;  // bytes taken from the source
 };
 
-enum class Walk { fast, reference };
+using codec::Walk;
 
 template <class In>
 Decoded decodeWith(const Bytes& data, Method method, bool checksum, Walk walk) {

@@ -21,6 +21,7 @@
 #include "bench_text.h"
 #include "codec/lz_header.h"
 #include "codec/magic.h"
+#include "codec/walk.h"
 #include "support/collecting_sink.h"
 #include "support/bytes.h"
 #include "support/codec_fixtures.h"
@@ -33,6 +34,10 @@
 namespace zobrix::codec {
 // Names the ending in failure messages.
 inline void PrintTo(Ending ending, std::ostream* os) { *os << endingName(ending); }
+// Names the walk in failure messages by the decoder's entry point.
+inline std::ostream& operator<<(std::ostream& os, Walk walk) {
+  return os << (walk == Walk::fast ? "run" : "runReference");
+}
 
 // The decoder's 5,003-slot table, which the tests compare between the paths.
 struct CrunchDecoderInspector {
@@ -48,13 +53,11 @@ namespace {
 using codec::Ending;
 using codec::Method;
 
-enum class Path { fast, reference };
-
-std::ostream& operator<<(std::ostream& os, Path path) { return os << (path == Path::fast ? "run" : "runReference"); }
+using codec::Walk;
 
 template <class In, class Out>
-Ending runPath(codec::CrunchDecoder& decoder, Path path, Method method, bool checksum, In& source, Out& sink) {
-  return path == Path::fast ? decoder.run(method, checksum, source, sink)
+Ending runWalk(codec::CrunchDecoder& decoder, Walk walk, Method method, bool checksum, In& source, Out& sink) {
+  return walk == Walk::fast ? decoder.run(method, checksum, source, sink)
                             : decoder.runReference(method, checksum, source, sink);
 }
 
@@ -68,7 +71,7 @@ struct Decoded {
 
 // Marks, header and data, from a source of the given kind.
 template <class SourceKind>
-Decoded decodeFile(const Bytes& file, Path path = Path::fast) {
+Decoded decodeFile(const Bytes& file, Walk walk = Walk::fast) {
   Decoded result;
   if (file.size() < 2 || codec::identify(file[0], file[1]) != codec::Family::crunched) {
     ADD_FAILURE() << "not a crunched file";
@@ -80,7 +83,7 @@ Decoded decodeFile(const Bytes& file, Path path = Path::fast) {
   if (result.headerRead == codec::HeaderRead::complete) {
     auto decoder = std::make_unique<codec::CrunchDecoder>();
     CollectingSink sink;
-    result.ending = runPath(*decoder, path, result.header.method(), result.header.checksumPresent(), source, sink);
+    result.ending = runWalk(*decoder, walk, result.header.method(), result.header.checksumPresent(), source, sink);
     result.out = std::move(sink.out);
   } else {
     result.ending = Ending::endsEarly;
@@ -89,9 +92,9 @@ Decoded decodeFile(const Bytes& file, Path path = Path::fast) {
   return result;
 }
 
-Decoded decodeBytewise(const Bytes& file, Path path = Path::fast) { return decodeFile<StrictByteSource>(file, path); }
-Decoded decodeBuffered(const Bytes& file, Path path = Path::fast) {
-  return decodeFile<StrictBufferedSource>(file, path);
+Decoded decodeBytewise(const Bytes& file, Walk walk = Walk::fast) { return decodeFile<StrictByteSource>(file, walk); }
+Decoded decodeBuffered(const Bytes& file, Walk walk = Walk::fast) {
+  return decodeFile<StrictBufferedSource>(file, walk);
 }
 
 std::vector<DecodedFixture> crunchedFixtures() {
@@ -108,8 +111,8 @@ TEST(CrunchDecoderReal, EveryCrunchedFileAndMemberGivesItsManifestBytesAndChecks
   if (fixtures.empty()) GTEST_SKIP() << "no shared fixtures";
   for (const DecodedFixture& fixture : fixtures) {
     const Bytes input = fixtureInput(fixture);
-    for (const Decoded& decoded : {decodeBytewise(input), decodeBuffered(input), decodeBytewise(input, Path::reference),
-                                   decodeBuffered(input, Path::reference)}) {
+    for (const Decoded& decoded : {decodeBytewise(input), decodeBuffered(input), decodeBytewise(input, Walk::reference),
+                                   decodeBuffered(input, Walk::reference)}) {
       EXPECT_EQ(codec::methodName(decoded.header.method()), fixture.method) << fixture.origin;
       EXPECT_EQ(decoded.header.nameField().name, fixture.name) << fixture.origin;
       EXPECT_EQ(decoded.header.nameField().comment, fixture.comment) << fixture.origin;
@@ -262,13 +265,13 @@ TEST_P(CrunchRoundTrip, DecodesToTheOriginalReadingNoByteBeyondTheData) {
   CrunchStats stats;
   const Bytes file = crunch(data, c.options, &stats);
   const Bytes padded = concat({file, Bytes(128, 0x1A)});
-  for (Path path : {Path::fast, Path::reference}) {
-    for (const Decoded& decoded : {decodeBytewise(padded, path), decodeBuffered(file, path)}) {
-      EXPECT_EQ(decoded.ending, Ending::ok) << path;
+  for (Walk walk : {Walk::fast, Walk::reference}) {
+    for (const Decoded& decoded : {decodeBytewise(padded, walk), decodeBuffered(file, walk)}) {
+      EXPECT_EQ(decoded.ending, Ending::ok) << walk;
       EXPECT_EQ(decoded.header.method(), c.options.firstGeneration ? Method::crunched1 : Method::crunched2);
-      EXPECT_TRUE(sameBytes(data, decoded.out)) << path;
+      EXPECT_TRUE(sameBytes(data, decoded.out)) << walk;
     }
-    EXPECT_EQ(decodeBytewise(padded, path).consumed, file.size()) << path << " read on past the checksum";
+    EXPECT_EQ(decodeBytewise(padded, walk).consumed, file.size()) << walk << " read on past the checksum";
   }
   EXPECT_TRUE(!c.fillsTable || stats.fills > 0) << "the table never filled";
   EXPECT_TRUE(!c.reusesEntries || stats.reuses > 0) << "no entry was reused";
@@ -332,10 +335,10 @@ class CrunchHandMade : public ::testing::TestWithParam<HandCase> {};
 
 TEST_P(CrunchHandMade, GivesItsEndingAndBytes) {
   const HandCase& c = GetParam();
-  for (Path path : {Path::fast, Path::reference}) {
-    for (const Decoded& decoded : {decodeBytewise(c.file, path), decodeBuffered(c.file, path)}) {
-      EXPECT_EQ(decoded.ending, c.ending) << path;
-      EXPECT_TRUE(sameBytes(c.out, decoded.out)) << path;
+  for (Walk walk : {Walk::fast, Walk::reference}) {
+    for (const Decoded& decoded : {decodeBytewise(c.file, walk), decodeBuffered(c.file, walk)}) {
+      EXPECT_EQ(decoded.ending, c.ending) << walk;
+      EXPECT_TRUE(sameBytes(c.out, decoded.out)) << walk;
     }
   }
 }
@@ -363,13 +366,13 @@ struct CutShort {
   std::vector<ReadLogSource::Read> reads;
 };
 
-CutShort decodeUntilThrown(const Bytes& rest, std::size_t piece, Path path) {
+CutShort decodeUntilThrown(const Bytes& rest, std::size_t piece, Walk walk) {
   CollectingSink sink;
   ThrowingLogSource source(rest, piece, [&sink] { return sink.out.size(); });
   auto decoder = std::make_unique<codec::CrunchDecoder>();
   codec::LzHeader header;
   EXPECT_EQ(codec::readLzHeader(codec::Family::crunched, source, header), codec::HeaderRead::complete);
-  EXPECT_THROW(runPath(*decoder, path, header.method(), true, source, sink), ThrowingAtEnd);
+  EXPECT_THROW(runWalk(*decoder, walk, header.method(), true, source, sink), ThrowingAtEnd);
   return {std::move(sink.out), std::move(source.reads)};
 }
 
@@ -380,8 +383,8 @@ TEST(CrunchDecoder, NoDecodedByteIsHeldBackWhenTheSourceIsAskedForOne) {
     const Bytes rest(file.begin() + 2, file.end() - 3);  // the checksum and the end code's byte cut off
     for (std::size_t piece : {std::size_t{1}, std::size_t{37}}) {
       SCOPED_TRACE(::testing::Message() << (first ? "first" : "second") << " generation, pieces of " << piece);
-      const CutShort fast = decodeUntilThrown(rest, piece, Path::fast);
-      const CutShort reference = decodeUntilThrown(rest, piece, Path::reference);
+      const CutShort fast = decodeUntilThrown(rest, piece, Walk::fast);
+      const CutShort reference = decodeUntilThrown(rest, piece, Walk::reference);
       EXPECT_GT(fast.reads.size(), rest.size() / piece / 2);
       EXPECT_EQ(fast.reads, reference.reads);
       EXPECT_EQ(fast.out, reference.out);
@@ -446,10 +449,10 @@ TEST(CrunchDecoderFirstGeneration, SingleBytesSitWhereTheMidSquareHashPutsThem) 
     // 0x90 alone announces a count: follow it with 0 to make it a literal.
     const Bytes file = byte == 0x90 ? firstGenerationFile({{slots[byte], 12}, {slots[0], 12}, {0, 12}})
                                     : firstGenerationFile({{slots[byte], 12}, {0, 12}});
-    for (Path path : {Path::fast, Path::reference}) {
-      const Decoded decoded = decodeBytewise(file, path);
-      EXPECT_EQ(decoded.ending, Ending::ok) << byte << " " << path;
-      EXPECT_EQ(decoded.out, Bytes{static_cast<std::uint8_t>(byte)}) << byte << " " << path;
+    for (Walk walk : {Walk::fast, Walk::reference}) {
+      const Decoded decoded = decodeBytewise(file, walk);
+      EXPECT_EQ(decoded.ending, Ending::ok) << byte << " " << walk;
+      EXPECT_EQ(decoded.out, Bytes{static_cast<std::uint8_t>(byte)}) << byte << " " << walk;
     }
   }
 }
@@ -472,10 +475,10 @@ TEST(CrunchDecoderFirstGeneration, EndAndBrokenCodes) {
       {{{a, 12}, {unused, 12}, {0, 12}}, Ending::corrupt, toBytes("A")},  // not where "AA" would go
   };
   for (const Case& c : cases) {
-    for (Path path : {Path::fast, Path::reference}) {
-      const Decoded decoded = decodeBytewise(firstGenerationFile(c.codes), path);
-      EXPECT_EQ(decoded.ending, c.ending) << escaped(c.out) << " " << path;
-      EXPECT_EQ(decoded.out, c.out) << path;
+    for (Walk walk : {Walk::fast, Walk::reference}) {
+      const Decoded decoded = decodeBytewise(firstGenerationFile(c.codes), walk);
+      EXPECT_EQ(decoded.ending, c.ending) << escaped(c.out) << " " << walk;
+      EXPECT_EQ(decoded.out, c.out) << walk;
     }
   }
 }
@@ -505,12 +508,12 @@ struct Traced {
   std::size_t consumed = 0;
 };
 
-Traced traceDecode(const Member& member, const Bytes& codes, Path path, std::size_t piece) {
+Traced traceDecode(const Member& member, const Bytes& codes, Walk walk, std::size_t piece) {
   CollectingSink sink;
   ReadLogSource source(codes, piece, [&sink] { return sink.out.size(); });
   auto decoder = std::make_unique<codec::CrunchDecoder>();
   Traced traced;
-  traced.ending = runPath(*decoder, path, member.method, member.checksum, source, sink);
+  traced.ending = runWalk(*decoder, walk, member.method, member.checksum, source, sink);
   traced.out = std::move(sink.out);
   traced.reads = std::move(source.reads);
   traced.consumed = source.position;
@@ -547,8 +550,8 @@ void expectPathsAgree(const Member& member) {
     for (std::size_t piece : kPieceSizes) {
       SCOPED_TRACE(::testing::Message() << codes.size() << " of " << member.codes.size() << " bytes, pieces of "
                                         << piece);
-      const Traced fast = traceDecode(member, codes, Path::fast, piece);
-      const Traced reference = traceDecode(member, codes, Path::reference, piece);
+      const Traced fast = traceDecode(member, codes, Walk::fast, piece);
+      const Traced reference = traceDecode(member, codes, Walk::reference, piece);
       ASSERT_EQ(fast.ending, reference.ending);
       ASSERT_TRUE(sameBytes(reference.out, fast.out));
       ASSERT_EQ(fast.consumed, reference.consumed);
@@ -617,7 +620,7 @@ TEST_P(CrunchPaths, FastGivesTheReferenceBytesEndingAndReads) {
   const PathCase& c = GetParam();
   const Bytes& data = c.data->bytes();
   const Member member = splitMember(crunch(data, c.options->options));
-  const Traced whole = traceDecode(member, member.codes, Path::reference, 1);
+  const Traced whole = traceDecode(member, member.codes, Walk::reference, 1);
   ASSERT_EQ(whole.ending, Ending::ok);
   ASSERT_TRUE(sameBytes(data, whole.out));
   expectPathsAgree(member);
@@ -667,11 +670,11 @@ struct FillWatchingSource {
   }
 };
 
-std::vector<AtFill> slotsAtEachFill(const Member& member, Path path) {
+std::vector<AtFill> slotsAtEachFill(const Member& member, Walk walk) {
   auto decoder = std::make_unique<codec::CrunchDecoder>();
   FillWatchingSource source{member.codes, *decoder, {}};
   CollectingSink sink;
-  EXPECT_EQ(runPath(*decoder, path, member.method, member.checksum, source, sink), Ending::ok);
+  EXPECT_EQ(runWalk(*decoder, walk, member.method, member.checksum, source, sink), Ending::ok);
   return std::move(source.fills);
 }
 
@@ -698,8 +701,8 @@ TEST(CrunchReuseTable, BuiltAtTheFillItIsTheOneKeptAllAlong) {
     SCOPED_TRACE(c.name);
     CrunchStats stats;
     const Member member = splitMember(crunch(c.data, c.options, &stats));
-    const std::vector<AtFill> fast = slotsAtEachFill(member, Path::fast);
-    const std::vector<AtFill> reference = slotsAtEachFill(member, Path::reference);
+    const std::vector<AtFill> fast = slotsAtEachFill(member, Walk::fast);
+    const std::vector<AtFill> reference = slotsAtEachFill(member, Walk::reference);
     EXPECT_GT(stats.fills, 0u);
     EXPECT_EQ(reference.size(), stats.fills);
     EXPECT_TRUE(fast == reference);

@@ -21,8 +21,8 @@ class EncoderRoundTrip : public ::testing::TestWithParam<std::tuple<ProductEncod
 TEST_P(EncoderRoundTrip, DecodesToTheOriginalBytes) {
   const auto& [encoder, input] = GetParam();
   const Bytes file = encoder.encode(input.data, "NAME.EXT");
-  for (DecodeWalk walk : {DecodeWalk::fast, DecodeWalk::reference}) {
-    SCOPED_TRACE(walk == DecodeWalk::fast ? "fast walk" : "reference walk");
+  for (codec::Walk walk : {codec::Walk::fast, codec::Walk::reference}) {
+    SCOPED_TRACE(walk == codec::Walk::fast ? "fast walk" : "reference walk");
     const DecodedFile decoded = decodeCompressedFile(file, walk);
     ASSERT_TRUE(decoded.recognised);
     EXPECT_EQ(decoded.method, encoder.method);
@@ -34,7 +34,7 @@ TEST_P(EncoderRoundTrip, DecodesToTheOriginalBytes) {
     const std::size_t unread = file.size() - decoded.consumed;
     if (encoder.method != codec::Method::squeezed) {
       EXPECT_EQ(unread, 0u);
-    } else if (walk == DecodeWalk::reference) {
+    } else if (walk == codec::Walk::reference) {
       EXPECT_EQ(unread, 1u);
     } else {
       EXPECT_LE(unread, 1u);

@@ -69,7 +69,7 @@ TEST(SqueezeEncoder, AnEmptyFileIsOneNodeOfTwoEndCodesAndOneZeroBit) {
 TEST(SqueezeEncoder, TheEndCodeIsFollowedByOneEndOfTextByte) {
   for (std::size_t size : {0u, 5u, 100u, 5000u}) {
     const Bytes file = codec::squeezeFile(encoderText(size, 3), "T");
-    EXPECT_EQ(decodeCompressedFile(file, DecodeWalk::reference).consumed, file.size() - 1) << size;
+    EXPECT_EQ(decodeCompressedFile(file, codec::Walk::reference).consumed, file.size() - 1) << size;
     EXPECT_EQ(file.back(), 0x1A) << size;
   }
 }
