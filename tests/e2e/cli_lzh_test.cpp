@@ -63,21 +63,21 @@ Names listedMembers(const RunResult& run) {
 
 LzhWriter withOne() { return std::move(LzhWriter().member(lzhMember(0, "-lh0-", "ONE.TXT", kOne))); }
 
-LzhMemberSpec two(int level = 0) { return lzhMember(level, "-lh0-", "TWO.TXT", kTwo); }
+LzhMemberPlan two(int level = 0) { return lzhMember(level, "-lh0-", "TWO.TXT", kTwo); }
 
 // -lh5- data of `file`, for a member that states its own sizes and CRC.
-LzhMemberSpec packed(int level, const std::string& name, const Bytes& file) {
-  LzhMemberSpec spec = lzhMember(level, "-lh5-", name, lhHuffmanEncode(file, codec::kLh5Format));
-  spec.originalSize = static_cast<uint32_t>(file.size());
-  spec.crc = arcCrc(file);
-  return spec;
+LzhMemberPlan packed(int level, const std::string& name, const Bytes& file) {
+  LzhMemberPlan plan = lzhMember(level, "-lh5-", name, lhHuffmanEncode(file, codec::kLh5Format));
+  plan.originalSize = static_cast<uint32_t>(file.size());
+  plan.crc = arcCrc(file);
+  return plan;
 }
 
 // A level-2 member whose T is 256: its header's first byte is 0x00.
-LzhMemberSpec ofPageSize() {
-  LzhMemberSpec spec = two(2);
-  spec.padding = Bytes(256 - lzhHeaderBytes(spec).size(), 0);
-  return spec;
+LzhMemberPlan ofPageSize() {
+  LzhMemberPlan plan = two(2);
+  plan.padding = Bytes(256 - lzhHeaderBytes(plan).size(), 0);
+  return plan;
 }
 
 // ---------------------------------------------------------------------------
@@ -106,11 +106,11 @@ std::vector<WalkCase> walkCases() {
 
   cases.push_back({"every header level, a directory and a link: the directory writes nothing, the link fails -x",
                    [] {
-                     LzhMemberSpec directory = lzhMember(1, "-lhd-", "", {});
+                     LzhMemberPlan directory = lzhMember(1, "-lhd-", "", {});
                      directory.extended = {{0x02, toBytes("DOCS\xFF")}};
-                     LzhMemberSpec link = lzhMember(1, "-lhd-", "LATEST", {});
+                     LzhMemberPlan link = lzhMember(1, "-lhd-", "LATEST", {});
                      link.extended = {{0x02, toBytes("LATEST|DOCS\xFF")}, {0x50, le16(0xA1FF)}};
-                     LzhMemberSpec three = lzhMember(3, "-lh0-", "THREE.TXT", kOne);
+                     LzhMemberPlan three = lzhMember(3, "-lh0-", "THREE.TXT", kOne);
                      three.extended.push_back({0x02, toBytes("DOCS\xFF")});
                      return withOne().member(two(1)).member(directory).member(link).member(three).end().build();
                    }(),
@@ -147,7 +147,7 @@ std::vector<WalkCase> walkCases() {
   cases.push_back({"a header cut short", withOne().raw(cutHeader).build(), {"ONE.TXT -lh0-"}, 1, oneTested, cut, 1,
                    justOne, cut});
 
-  LzhMemberSpec badCrc = two(2);
+  LzhMemberPlan badCrc = two(2);
   badCrc.headerCrcValue = 0x1234;
   const std::string crcText =
       "zobrix: T.LZH: bad header at offset 36: its header CRC does not agree; nothing after it is read\n";
@@ -155,14 +155,14 @@ std::vector<WalkCase> walkCases() {
                    withOne().member(badCrc).member(two()).end().build(),
                    {"ONE.TXT -lh0-"}, 1, oneTested, crcText, 1, justOne, crcText});
 
-  LzhMemberSpec badSum = two(1);
+  LzhMemberPlan badSum = two(1);
   badSum.checksum = 0x00;
   const std::string sumText =
       "zobrix: T.LZH: bad header at offset 36: its checksum does not agree; nothing after it is read\n";
   cases.push_back({"a bad checksum at level 1 stops the reading", withOne().member(badSum).member(two()).end().build(),
                    {"ONE.TXT -lh0-"}, 1, oneTested, sumText, 1, justOne, sumText});
 
-  LzhMemberSpec badMethod = two();
+  LzhMemberPlan badMethod = two();
   badMethod.method = toBytes("-l@5-");
   const std::string methodText =
       "zobrix: T.LZH: bad header at offset 36: no method name at bytes 2 to 6; nothing after it is read\n";
@@ -170,7 +170,7 @@ std::vector<WalkCase> walkCases() {
                    withOne().member(badMethod).member(two()).end().build(), {"ONE.TXT -lh0-"}, 1, oneTested,
                    methodText, 1, justOne, methodText});
 
-  LzhMemberSpec pastHeader = two(2);
+  LzhMemberPlan pastHeader = two(2);
   pastHeader.extended.push_back({0x3F, toBytes("a comment")});
   pastHeader.sizeField = static_cast<uint32_t>(lzhHeaderBytes(pastHeader).size() - 4);
   const std::string pastText =
@@ -179,7 +179,7 @@ std::vector<WalkCase> walkCases() {
                    withOne().member(pastHeader).end().build(), {"ONE.TXT -lh0-"}, 1, oneTested, pastText, 1, justOne,
                    pastText});
 
-  LzhMemberSpec past = two();
+  LzhMemberPlan past = two();
   past.compressedSize = 500;
   cases.push_back({"data past the end of the file: the member ends early, nothing after it",
                    withOne().member(past).build(), {"ONE.TXT -lh0-", "TWO.TXT -lh0-"}, 1,
@@ -187,7 +187,7 @@ std::vector<WalkCase> walkCases() {
                    "zobrix: T.LZH: TWO.TXT: ends-early: the archive ends 495 bytes inside this member\n", 1, justOne,
                    "zobrix: T.LZH: TWO.TXT: ends-early: the archive ends 495 bytes inside this member" + kNotWritten});
 
-  LzhMemberSpec pastDirectory = lzhMember(1, "-lhd-", "DOCS", {});
+  LzhMemberPlan pastDirectory = lzhMember(1, "-lhd-", "DOCS", {});
   pastDirectory.compressedSize = 9;
   const std::string directoryPast =
       "zobrix: T.LZH: the archive ends 9 bytes inside the member at offset 36\n";
@@ -196,7 +196,7 @@ std::vector<WalkCase> walkCases() {
                    "ONE.TXT      ok\nDOCS         ok\n2 members tested: 2 good, 0 failed; an LZH archive; 1 fault\n",
                    directoryPast, 1, justOne, directoryPast});
 
-  LzhMemberSpec early = lzhMember(0, "-lh5-", "EARLY.TXT", {});
+  LzhMemberPlan early = lzhMember(0, "-lh5-", "EARLY.TXT", {});
   early.originalSize = 10;
   cases.push_back({"data that ends before the original size", withOne().member(early).end().build(),
                    {"ONE.TXT -lh0-", "EARLY.TXT -lh5-"}, 0,
@@ -204,7 +204,7 @@ std::vector<WalkCase> walkCases() {
                    "zobrix: T.LZH: EARLY.TXT: ends-early: its data ends after 0 of its 10 bytes\n", 1, justOne,
                    "zobrix: T.LZH: EARLY.TXT: ends-early: its data ends after 0 of its 10 bytes" + kNotWritten});
 
-  LzhMemberSpec wrongCrc = packed(1, "ABRA.TXT", toBytes("ABRACADABRA ABRACADABRA"));
+  LzhMemberPlan wrongCrc = packed(1, "ABRA.TXT", toBytes("ABRACADABRA ABRACADABRA"));
   wrongCrc.crc ^= 0x0100;
   cases.push_back({"a CRC that does not agree", withOne().member(wrongCrc).end().build(),
                    {"ONE.TXT -lh0-", "ABRA.TXT -lh5-"}, 0,
@@ -212,7 +212,7 @@ std::vector<WalkCase> walkCases() {
                    "zobrix: T.LZH: ABRA.TXT: crc-bad: its CRC does not agree with its decoded bytes\n", 1, justOne,
                    "zobrix: T.LZH: ABRA.TXT: crc-bad: its CRC does not agree with its decoded bytes" + kNotWritten});
 
-  LzhMemberSpec wrongSize = two();
+  LzhMemberPlan wrongSize = two();
   wrongSize.originalSize = 100;
   const std::string sizeBad = "zobrix: T.LZH: TWO.TXT: size-bad: its header gives 100 bytes, its data holds 5";
   cases.push_back({"stored data of another length than its original size is a fault of the member",
@@ -233,7 +233,7 @@ std::vector<WalkCase> walkCases() {
                    withOne().member(ofPageSize()).end().build(), {"ONE.TXT -lh0-", "TWO.TXT -lh0-"}, 0,
                    both + "2 members tested: 2 good, 0 failed; an LZH archive\n", "", 0, oneAndTwo, ""});
 
-  LzhMemberSpec nameless = two(2);
+  LzhMemberPlan nameless = two(2);
   nameless.extended.clear();
   cases.push_back({"a member with no name is listed by position and not extracted",
                    withOne().member(nameless).end().build(), {"ONE.TXT -lh0-", " -lh0-"}, 0,
@@ -274,9 +274,9 @@ TEST(CliLzh, EveryKindOfMemberAndEveryDamageAsTheRunsReportThem) {
 
 TEST(CliLzh, StoredPathsStayBelowTheTarget) {
   auto member = [](int level, const std::string& directory, const std::string& name, const std::string& bytes) {
-    LzhMemberSpec spec = lzhMember(level, "-lh0-", name, toBytes(bytes));
-    if (!directory.empty()) spec.extended.push_back({0x02, toBytes(directory)});
-    return spec;
+    LzhMemberPlan plan = lzhMember(level, "-lh0-", name, toBytes(bytes));
+    if (!directory.empty()) plan.extended.push_back({0x02, toBytes(directory)});
+    return plan;
   };
   TempDir dir;
   TempDir elsewhere;
@@ -314,12 +314,12 @@ TEST(CliLzh, StoredPathsStayBelowTheTarget) {
 // A link is listed with its target and never made, in any form; a file
 // whose path goes through the link's name goes into an ordinary folder.
 TEST(CliLzh, LinksAreListedWithTheirTargetAndNeverMade) {
-  LzhMemberSpec link = lzhMember(1, "-lhd-", "etc", {});
+  LzhMemberPlan link = lzhMember(1, "-lhd-", "etc", {});
   link.os = 'U';
   link.extended = {{0x02, toBytes("etc|..\xFF..\xFF")}, {0x50, le16(0xA1FF)}};
-  LzhMemberSpec through = lzhMember(1, "-lh0-", "passwd", toBytes("root:x:0:0\n"));
+  LzhMemberPlan through = lzhMember(1, "-lh0-", "passwd", toBytes("root:x:0:0\n"));
   through.extended = {{0x02, toBytes("etc\xFF")}};
-  LzhMemberSpec level0 = lzhMember(0, "-lhd-", "tmp|/tmp", {});
+  LzhMemberPlan level0 = lzhMember(0, "-lhd-", "tmp|/tmp", {});
   level0.area = lzhUnixArea(0, 0xA1FF);
   TempDir dir;
   dir.write(kArchive, LzhWriter().member(link).member(through).member(level0).end().build());
@@ -347,12 +347,12 @@ TEST(CliLzh, LinksAreListedWithTheirTargetAndNeverMade) {
 // the JSON's own fields; a comment.
 
 TEST(CliLzh, ListShowsLevelsSystemsCrcsAndComments) {
-  LzhMemberSpec dos = lzhMember(1, "-lh0-", "DOS.TXT", kOne);
+  LzhMemberPlan dos = lzhMember(1, "-lh0-", "DOS.TXT", kOne);
   dos.time = lzhDosTime(1991, 8, 11, 16, 2, 28);  // a clock: shown as it is in any zone
-  LzhMemberSpec cpm = lzhMember(2, "-lh0-", "cpm.txt", kTwo);
+  LzhMemberPlan cpm = lzhMember(2, "-lh0-", "cpm.txt", kTwo);
   cpm.os = 'C';
   cpm.time = 681940948;  // 1991-08-11 20:02:28 UTC: shown in the zone
-  LzhMemberSpec pmarc = lzhMember(0, "-pm0-", "PM.TXT", kOne);
+  LzhMemberPlan pmarc = lzhMember(0, "-pm0-", "PM.TXT", kOne);
   pmarc.area = toBytes("The file's memo.");
   TempDir dir;
   dir.write(kArchive, LzhWriter().member(dos).member(cpm).member(pmarc).end().build());

@@ -3,14 +3,14 @@
 //
 //   Bytes lzh = LzhWriter()
 //                   .member(lzhMember(0, "-lh0-", "README.TXT", text))
-//                   .member(unixFile)  // an LzhMemberSpec with extended headers
+//                   .member(unixFile)  // an LzhMemberPlan with extended headers
 //                   .end()
 //                   .build();
 //
 // A level-0 header is 24 + n bytes (n the name's length) plus its area;
 // level 1 is 27 + n plus its extended headers; level 2 is 26 plus its
 // extended headers; level 3 is 32 plus its extended headers. Sizes,
-// checksum and header CRC are worked out unless a spec gives them, so that
+// checksum and header CRC are worked out unless a plan gives them, so that
 // hostile headers state only their lie.
 #pragma once
 
@@ -31,7 +31,7 @@ struct LzhExtended {
 };
 
 // Every field of one member, raw.
-struct LzhMemberSpec {
+struct LzhMemberPlan {
   int level = 0;                 // byte 20 as written (any value)
   Bytes method = toBytes("-lh0-");
   Bytes name;                    // the level 0/1 name field
@@ -55,10 +55,10 @@ struct LzhMemberSpec {
 
 // A member of the given level holding `file` stored: method, name (the
 // level 0/1 name field, or a 0x01 header at levels 2 and 3), sizes and CRC.
-LzhMemberSpec lzhMember(int level, std::string_view method, std::string_view name, const Bytes& file);
+LzhMemberPlan lzhMember(int level, std::string_view method, std::string_view name, const Bytes& file);
 
 // The header's bytes (without the data).
-Bytes lzhHeaderBytes(const LzhMemberSpec& spec);
+Bytes lzhHeaderBytes(const LzhMemberPlan& plan);
 
 // A DOS date and clock as bytes 15-18 hold them: time low, date high.
 uint32_t lzhDosTime(int year, int month, int day, int hour, int minute, int second);
@@ -80,7 +80,7 @@ class LzhWriter {
  public:
   // Bytes before the first header (a self-extractor's program, junk).
   LzhWriter& lead(const Bytes& bytes);
-  LzhWriter& member(const LzhMemberSpec& spec);
+  LzhWriter& member(const LzhMemberPlan& plan);
   // The 0x00 that ends the archive.
   LzhWriter& end();
   // Any bytes: padding after the end, junk.

@@ -116,7 +116,7 @@ Bytes plainArchive(int level) {
 // PMarc's CP/M extractor: the jump 18 79, which doubles as H = 24 and a
 // checksum, then a sound level-0 header of its own naming "-pms-".
 Bytes pmsfxLead() {
-  LzhMemberSpec fake = lzhMember(0, "-pms-", "PM", {});
+  LzhMemberPlan fake = lzhMember(0, "-pms-", "PM", {});
   fake.attribute = 0;
   fake.attribute = static_cast<uint8_t>(0x79 - lzhHeaderBytes(fake)[1]);
   Bytes lead = lzhHeaderBytes(fake);
@@ -140,7 +140,7 @@ Bytes amigaSfx(const Bytes& decoy, const Bytes& real) {
 TEST(LzhRecognition, AtOffsetZeroOnlyASoundHeaderIsAnArchive) {
   // H = 26 (a 4-byte name), checksum 2: the bytes 1A 02, which ARC's check
   // accepts (method 2, the name "-lh0-" up to the NUL of a 0 size).
-  LzhMemberSpec arcLookalike = lzhMember(0, "-lh0-", "ABCD", {});
+  LzhMemberPlan arcLookalike = lzhMember(0, "-lh0-", "ABCD", {});
   arcLookalike.attribute = 0;
   arcLookalike.attribute = static_cast<uint8_t>(0x02 - lzhHeaderBytes(arcLookalike)[1]);
   const Bytes lookalike = LzhWriter().member(arcLookalike).end().raw(Bytes(16, 0x1A)).build();
@@ -149,15 +149,15 @@ TEST(LzhRecognition, AtOffsetZeroOnlyASoundHeaderIsAnArchive) {
   ASSERT_EQ(codec::recognizeArc(lookalike, lookalike.size()).verdict, codec::ArcVerdict::archive)
       << "why LZH is tried first";
 
-  LzhMemberSpec badSum = lzhMember(0, "-lh0-", "A.TXT", kHello);
+  LzhMemberPlan badSum = lzhMember(0, "-lh0-", "A.TXT", kHello);
   badSum.checksum = 0x00;
-  LzhMemberSpec badCrc = lzhMember(2, "-lh5-", "A.TXT", kHello);
+  LzhMemberPlan badCrc = lzhMember(2, "-lh5-", "A.TXT", kHello);
   badCrc.headerCrcValue = 0x1234;
-  LzhMemberSpec level3 = lzhMember(3, "-lh0-", "A.TXT", kHello);
+  LzhMemberPlan level3 = lzhMember(3, "-lh0-", "A.TXT", kHello);
   level3.sizeField = 2;
-  LzhMemberSpec lying = lzhMember(1, "-lh5-", "BIG.TXT", kHello);
+  LzhMemberPlan lying = lzhMember(1, "-lh5-", "BIG.TXT", kHello);
   lying.compressedSize = 7004;
-  LzhMemberSpec longName = lzhMember(2, "-lh0-", std::string(5000, 'n'), kHello);
+  LzhMemberPlan longName = lzhMember(2, "-lh0-", std::string(5000, 'n'), kHello);
   const Bytes longHeader = LzhWriter().member(longName).end().build();
   const Bytes archive = plainArchive(0);
 
@@ -211,7 +211,7 @@ TEST(LzhRecognition, TheSearchFindsTheFirstHeaderBehindAProgram) {
   declhaCode.resize(300, 0x90);
   const Bytes fakeDir = toBytes("-lhd-");  // as a Windows extractor's code holds it
   std::copy(fakeDir.begin(), fakeDir.end(), declhaCode.begin() + 100);
-  LzhMemberSpec pastEnd = lzhMember(0, "-lh0-", "CUT.TXT", kHello);
+  LzhMemberPlan pastEnd = lzhMember(0, "-lh0-", "CUT.TXT", kHello);
   pastEnd.compressedSize = 100000;
   Bytes farLead(codec::kLzhSearchLimit + 1, 0x90);
   Bytes atLimitLead(codec::kLzhSearchLimit, 0x90);
@@ -271,13 +271,13 @@ TEST(LzhHeader, EveryLevelGivesItsFields) {
   const Bytes data = toBytes("0123456789");
   for (int level = 0; level <= 3; ++level) {
     SCOPED_TRACE("level " + std::to_string(level));
-    LzhMemberSpec spec = lzhMember(level, "-lh5-", "GPL-2", data);
-    spec.originalSize = 18092;
-    spec.crc = 0xA33A;
-    spec.os = 'U';
-    spec.attribute = 0x21;
-    spec.time = level <= 1 ? lzhDosTime(2010, 1, 1, 1, 0, 0) : 1262322000;
-    const Bytes header = lzhHeaderBytes(spec);
+    LzhMemberPlan plan = lzhMember(level, "-lh5-", "GPL-2", data);
+    plan.originalSize = 18092;
+    plan.crc = 0xA33A;
+    plan.os = 'U';
+    plan.attribute = 0x21;
+    plan.time = level <= 1 ? lzhDosTime(2010, 1, 1, 1, 0, 0) : 1262322000;
+    const Bytes header = lzhHeaderBytes(plan);
     const std::size_t expectedSize[] = {24 + 5, 27 + 5, 26 + 8, 32 + 10};
     ASSERT_EQ(header.size(), expectedSize[level]);
     const codec::LzhHeader got = parsed(concat({header, data, {0x00}}));
@@ -289,7 +289,7 @@ TEST(LzhHeader, EveryLevelGivesItsFields) {
     EXPECT_EQ(got.crc, 0xA33A);
     EXPECT_EQ(codec::lzhOsId(got.os), level == 0 ? "None" : "U") << "level 0 has no OS byte";
     EXPECT_EQ(got.attribute, 0x21);
-    EXPECT_EQ(got.times.headerTime, spec.time);
+    EXPECT_EQ(got.times.headerTime, plan.time);
     EXPECT_EQ(got.name, "GPL-2");
     EXPECT_EQ(got.size, header.size());
     EXPECT_EQ(got.next(), header.size() + data.size());
@@ -302,20 +302,20 @@ TEST(LzhHeader, ExtendedHeadersGiveTheirFieldsAtEveryLevel) {
   constexpr std::int64_t kFileTime = 116444736000000000 + 1262322000LL * 10000000;
   for (int level = 1; level <= 3; ++level) {
     SCOPED_TRACE("level " + std::to_string(level));
-    LzhMemberSpec spec = lzhMember(level, "-lh0-", "", data);
-    spec.extended.push_back({0x01, toBytes("hello.txt")});
-    spec.extended.push_back({0x02, toBytes("subdir\xFFsubdir2\xFF")});
-    spec.extended.push_back({0x3F, toBytes("a comment")});
-    spec.extended.push_back({0x40, le16(0x0021)});
-    spec.extended.push_back({0x41, concat({le64(1), le64(kFileTime), le64(2)})});
-    spec.extended.push_back({0x46, le32(932)});
-    spec.extended.push_back({0x50, le16(0x81A4)});
-    spec.extended.push_back({0x51, concat({le16(100), le16(1000)})});
-    spec.extended.push_back({0x54, le32(1262322000)});
-    spec.extended.push_back({0x7F, Bytes(20, 0xEE)});  // unknown here: skipped by its size
+    LzhMemberPlan plan = lzhMember(level, "-lh0-", "", data);
+    plan.extended.push_back({0x01, toBytes("hello.txt")});
+    plan.extended.push_back({0x02, toBytes("subdir\xFFsubdir2\xFF")});
+    plan.extended.push_back({0x3F, toBytes("a comment")});
+    plan.extended.push_back({0x40, le16(0x0021)});
+    plan.extended.push_back({0x41, concat({le64(1), le64(kFileTime), le64(2)})});
+    plan.extended.push_back({0x46, le32(932)});
+    plan.extended.push_back({0x50, le16(0x81A4)});
+    plan.extended.push_back({0x51, concat({le16(100), le16(1000)})});
+    plan.extended.push_back({0x54, le32(1262322000)});
+    plan.extended.push_back({0x7F, Bytes(20, 0xEE)});  // unknown here: skipped by its size
     // LHMelt's common header comes last and holds a byte after its CRC.
-    spec.extended.push_back({0x00, {0, 0, 0x0F}});
-    Bytes header = lzhHeaderBytes(spec);
+    plan.extended.push_back({0x00, {0, 0, 0x0F}});
+    Bytes header = lzhHeaderBytes(plan);
     // The common header's CRC, worked out with its own two bytes as 0.
     const std::size_t crcAt = header.size() - (level == 3 ? 4 : 2) - 3;
     const uint16_t crc = arcCrc(header);
@@ -339,25 +339,25 @@ TEST(LzhHeader, ExtendedHeadersGiveTheirFieldsAtEveryLevel) {
 
 TEST(LzhHeader, Level1SizeCountsTheExtendedHeadersAndTheDataIsTheRest) {
   const Bytes data(6996, 0x5A);
-  LzhMemberSpec spec = lzhMember(1, "-lh5-", "gpl-2", data);
-  spec.extended.push_back({0x50, le16(0x81A4)});              // 5 bytes
-  spec.extended.push_back({0x51, concat({le16(1000), le16(1000)})});  // 7 bytes
-  spec.extended.push_back({0x54, le32(1262322000)});          // 7 bytes
-  const Bytes header = lzhHeaderBytes(spec);
+  LzhMemberPlan plan = lzhMember(1, "-lh5-", "gpl-2", data);
+  plan.extended.push_back({0x50, le16(0x81A4)});              // 5 bytes
+  plan.extended.push_back({0x51, concat({le16(1000), le16(1000)})});  // 7 bytes
+  plan.extended.push_back({0x54, le32(1262322000)});          // 7 bytes
+  const Bytes header = lzhHeaderBytes(plan);
   const codec::LzhHeader got = parsed(concat({header, data}));
   EXPECT_EQ(got.compressedSize, 6996u) << "the field holds 7015";
   EXPECT_EQ(got.size, header.size());
   EXPECT_EQ(got.next(), header.size() + data.size());
 
-  spec.compressedSize = 18;  // less than the 19 bytes of extended headers
-  parsed(concat({lzhHeaderBytes(spec), data}), LzhHeaderRead::extendedHeadersPastData);
+  plan.compressedSize = 18;  // less than the 19 bytes of extended headers
+  parsed(concat({lzhHeaderBytes(plan), data}), LzhHeaderRead::extendedHeadersPastData);
 }
 
 TEST(LzhHeader, WideSizesReplaceTheFields) {
-  LzhMemberSpec spec = lzhMember(2, "-lh5-", "huge.bin", Bytes(16, 0));
-  spec.originalSize = 423624704;  // 4,718,592,000 cut to 32 bits
-  spec.extended.push_back({0x42, concat({le64(16), le64(4718592000)})});
-  const codec::LzhHeader got = parsed(concat({lzhHeaderBytes(spec), spec.data}));
+  LzhMemberPlan plan = lzhMember(2, "-lh5-", "huge.bin", Bytes(16, 0));
+  plan.originalSize = 423624704;  // 4,718,592,000 cut to 32 bits
+  plan.extended.push_back({0x42, concat({le64(16), le64(4718592000)})});
+  const codec::LzhHeader got = parsed(concat({lzhHeaderBytes(plan), plan.data}));
   EXPECT_TRUE(got.hasWideSizes);
   EXPECT_EQ(got.originalSize, 4718592000u);
   EXPECT_EQ(got.compressedSize, 16u);
@@ -380,24 +380,24 @@ TEST(LzhHeader, TheMethodIsClassifiedWithItsHeader) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " at level " + std::to_string(c.level));
-    LzhMemberSpec spec = lzhMember(c.level, c.method, "A.TXT", {});
-    spec.os = c.os;
-    EXPECT_EQ(parsed(concat({lzhHeaderBytes(spec), {0x00}})).methodId, c.expected);
+    LzhMemberPlan plan = lzhMember(c.level, c.method, "A.TXT", {});
+    plan.os = c.os;
+    EXPECT_EQ(parsed(concat({lzhHeaderBytes(plan), {0x00}})).methodId, c.expected);
   }
 }
 
 TEST(LzhHeader, Os968kWritesLevel2SizeTwoBytesShort) {
   const Bytes data = toBytes("hello world\n");
-  LzhMemberSpec spec = lzhMember(2, "-lh0-", "hello.txt", data);
-  spec.os = 'K';
-  const std::size_t t = lzhHeaderBytes(spec).size();
-  spec.sizeField = static_cast<uint32_t>(t - 2);
-  const codec::LzhHeader got = parsed(concat({lzhHeaderBytes(spec), data}));
+  LzhMemberPlan plan = lzhMember(2, "-lh0-", "hello.txt", data);
+  plan.os = 'K';
+  const std::size_t t = lzhHeaderBytes(plan).size();
+  plan.sizeField = static_cast<uint32_t>(t - 2);
+  const codec::LzhHeader got = parsed(concat({lzhHeaderBytes(plan), data}));
   EXPECT_EQ(got.size, t);
   EXPECT_EQ(got.next(), t + data.size());
 
-  spec.os = 'U';  // the same short T from anyone else: the chain runs past it
-  parsed(concat({lzhHeaderBytes(spec), data}), LzhHeaderRead::extendedHeaderPastEnd);
+  plan.os = 'U';  // the same short T from anyone else: the chain runs past it
+  parsed(concat({lzhHeaderBytes(plan), data}), LzhHeaderRead::extendedHeaderPastEnd);
 }
 
 TEST(LzhHeader, Level0AreasTellTheirWriter) {
@@ -427,9 +427,9 @@ TEST(LzhHeader, Level0AreasTellTheirWriter) {
        std::nullopt, std::nullopt, std::nullopt, ""},
   };
   for (const Case& c : cases) {
-    LzhMemberSpec spec = lzhMember(0, c.method, "HELLO.TXT", kHello);
-    spec.area = c.area;
-    const Bytes header = lzhHeaderBytes(spec);
+    LzhMemberPlan plan = lzhMember(0, c.method, "HELLO.TXT", kHello);
+    plan.area = c.area;
+    const Bytes header = lzhHeaderBytes(plan);
     ASSERT_EQ(header.size(), 24 + 9 + c.area.size()) << c.what;
     const codec::LzhHeader got = parsed(concat({header, kHello}));
     EXPECT_EQ(codec::lzhOsId(got.os), c.os) << c.what;
@@ -444,14 +444,14 @@ TEST(LzhHeader, Level0AreasTellTheirWriter) {
 
 TEST(LzhHeader, EachFaultIsItsOwnResult) {
   auto with = [](int level, auto change) {
-    LzhMemberSpec spec = lzhMember(level, "-lh5-", "A.TXT", kHello);
-    change(spec);
-    return concat({lzhHeaderBytes(spec), spec.data});
+    LzhMemberPlan plan = lzhMember(level, "-lh5-", "A.TXT", kHello);
+    change(plan);
+    return concat({lzhHeaderBytes(plan), plan.data});
   };
-  Bytes notMethod = with(0, [](LzhMemberSpec&) {});
+  Bytes notMethod = with(0, [](LzhMemberPlan&) {});
   notMethod[2] = 'x';
-  Bytes dotMethod = with(1, [](LzhMemberSpec& s) { s.method = toBytes("-l.5-"); });
-  Bytes level4 = with(2, [](LzhMemberSpec&) {});
+  Bytes dotMethod = with(1, [](LzhMemberPlan& s) { s.method = toBytes("-l.5-"); });
+  Bytes level4 = with(2, [](LzhMemberPlan&) {});
   level4[20] = 4;
   LzhExtended tiny{0x7F, {}};
   struct Case {
@@ -463,43 +463,43 @@ TEST(LzhHeader, EachFaultIsItsOwnResult) {
       {"bytes 2-6 not a method", notMethod, LzhHeaderRead::notAHeader},
       {"a method byte that is no letter or digit", dotMethod, LzhHeaderRead::notAHeader},
       {"level 4", level4, LzhHeaderRead::badLevel},
-      {"level 0 H of 21", with(0, [](LzhMemberSpec& s) { s.sizeField = 21; }), LzhHeaderRead::headerTooSmall},
-      {"level 1 H of 24", with(1, [](LzhMemberSpec& s) { s.sizeField = 24; }), LzhHeaderRead::headerTooSmall},
-      {"level 2 T of 25", with(2, [](LzhMemberSpec& s) { s.sizeField = 25; }), LzhHeaderRead::headerTooSmall},
-      {"level 3 T of 31", with(3, [](LzhMemberSpec& s) { s.level3Size = 31; }), LzhHeaderRead::headerTooSmall},
-      {"level 0 name past H", with(0, [](LzhMemberSpec& s) { s.sizeField = 22 + 4; }), LzhHeaderRead::nameTooLong},
-      {"level 1 name past H", with(1, [](LzhMemberSpec& s) { s.sizeField = 25 + 4; }), LzhHeaderRead::nameTooLong},
-      {"level 3 word size 2", with(3, [](LzhMemberSpec& s) { s.sizeField = 2; }), LzhHeaderRead::badWordSize},
-      {"level 3 T past 1 MiB", with(3, [](LzhMemberSpec& s) { s.level3Size = (1u << 20) + 1; }),
+      {"level 0 H of 21", with(0, [](LzhMemberPlan& s) { s.sizeField = 21; }), LzhHeaderRead::headerTooSmall},
+      {"level 1 H of 24", with(1, [](LzhMemberPlan& s) { s.sizeField = 24; }), LzhHeaderRead::headerTooSmall},
+      {"level 2 T of 25", with(2, [](LzhMemberPlan& s) { s.sizeField = 25; }), LzhHeaderRead::headerTooSmall},
+      {"level 3 T of 31", with(3, [](LzhMemberPlan& s) { s.level3Size = 31; }), LzhHeaderRead::headerTooSmall},
+      {"level 0 name past H", with(0, [](LzhMemberPlan& s) { s.sizeField = 22 + 4; }), LzhHeaderRead::nameTooLong},
+      {"level 1 name past H", with(1, [](LzhMemberPlan& s) { s.sizeField = 25 + 4; }), LzhHeaderRead::nameTooLong},
+      {"level 3 word size 2", with(3, [](LzhMemberPlan& s) { s.sizeField = 2; }), LzhHeaderRead::badWordSize},
+      {"level 3 T past 1 MiB", with(3, [](LzhMemberPlan& s) { s.level3Size = (1u << 20) + 1; }),
        LzhHeaderRead::headerTooLarge},
-      {"level 1 chain past 1 MiB", with(1, [](LzhMemberSpec& s) {
+      {"level 1 chain past 1 MiB", with(1, [](LzhMemberPlan& s) {
          for (int i = 0; i < 17; ++i) s.extended.push_back({0x7F, Bytes(65000, 0)});
          s.compressedSize = 0xFFFFFFFF;
        }),
        LzhHeaderRead::headerTooLarge},
-      {"level 0 checksum", with(0, [](LzhMemberSpec& s) { s.checksum = 0; }), LzhHeaderRead::badChecksum},
-      {"level 1 checksum", with(1, [](LzhMemberSpec& s) { s.checksum = 0; }), LzhHeaderRead::badChecksum},
-      {"level 1 header CRC", with(1, [](LzhMemberSpec& s) { s.headerCrcValue = 1; }), LzhHeaderRead::badHeaderCrc},
-      {"level 2 header CRC", with(2, [](LzhMemberSpec& s) { s.headerCrcValue = 1; }), LzhHeaderRead::badHeaderCrc},
-      {"level 3 header CRC", with(3, [](LzhMemberSpec& s) { s.headerCrcValue = 1; }), LzhHeaderRead::badHeaderCrc},
-      {"level 1 extended size 2", with(1, [&](LzhMemberSpec& s) {
+      {"level 0 checksum", with(0, [](LzhMemberPlan& s) { s.checksum = 0; }), LzhHeaderRead::badChecksum},
+      {"level 1 checksum", with(1, [](LzhMemberPlan& s) { s.checksum = 0; }), LzhHeaderRead::badChecksum},
+      {"level 1 header CRC", with(1, [](LzhMemberPlan& s) { s.headerCrcValue = 1; }), LzhHeaderRead::badHeaderCrc},
+      {"level 2 header CRC", with(2, [](LzhMemberPlan& s) { s.headerCrcValue = 1; }), LzhHeaderRead::badHeaderCrc},
+      {"level 3 header CRC", with(3, [](LzhMemberPlan& s) { s.headerCrcValue = 1; }), LzhHeaderRead::badHeaderCrc},
+      {"level 1 extended size 2", with(1, [&](LzhMemberPlan& s) {
          s.extended.push_back(tiny);
          s.firstExtendedSize = 2;
        }),
        LzhHeaderRead::extendedHeaderTooSmall},
-      {"level 2 extended size 2", with(2, [](LzhMemberSpec& s) { s.firstExtendedSize = 2; }),
+      {"level 2 extended size 2", with(2, [](LzhMemberPlan& s) { s.firstExtendedSize = 2; }),
        LzhHeaderRead::extendedHeaderTooSmall},
-      {"level 3 extended size 4", with(3, [](LzhMemberSpec& s) { s.firstExtendedSize = 4; }),
+      {"level 3 extended size 4", with(3, [](LzhMemberPlan& s) { s.firstExtendedSize = 4; }),
        LzhHeaderRead::extendedHeaderTooSmall},
-      {"level 2 extended header past T", with(2, [](LzhMemberSpec& s) { s.firstExtendedSize = 200; }),
+      {"level 2 extended header past T", with(2, [](LzhMemberPlan& s) { s.firstExtendedSize = 200; }),
        LzhHeaderRead::extendedHeaderPastEnd},
-      {"level 3 extended header past T", with(3, [](LzhMemberSpec& s) { s.firstExtendedSize = 200; }),
+      {"level 3 extended header past T", with(3, [](LzhMemberPlan& s) { s.firstExtendedSize = 200; }),
        LzhHeaderRead::extendedHeaderPastEnd},
-      {"0x42 sizes no file can have", with(2, [](LzhMemberSpec& s) {
+      {"0x42 sizes no file can have", with(2, [](LzhMemberPlan& s) {
          s.extended.push_back({0x42, concat({le64(~0ull - 10), le64(5)})});
        }),
        LzhHeaderRead::sizeTooLarge},
-      {"level 1 extended headers past the data", with(1, [](LzhMemberSpec& s) {
+      {"level 1 extended headers past the data", with(1, [](LzhMemberPlan& s) {
          s.extended.push_back({0x54, le32(1)});
          s.compressedSize = 6;
        }),
@@ -513,10 +513,10 @@ TEST(LzhHeader, EachFaultIsItsOwnResult) {
 
 TEST(LzhHeader, CutShortItAsksForTheBytesItNeeds) {
   for (int level = 0; level <= 3; ++level) {
-    LzhMemberSpec spec = lzhMember(level, "-lh5-", "A.TXT", kHello);
-    spec.headerCrc = level >= 1;
-    spec.extended.push_back({0x54, le32(1)});
-    const Bytes header = lzhHeaderBytes(spec);
+    LzhMemberPlan plan = lzhMember(level, "-lh5-", "A.TXT", kHello);
+    plan.headerCrc = level >= 1;
+    plan.extended.push_back({0x54, le32(1)});
+    const Bytes header = lzhHeaderBytes(plan);
     for (std::size_t cut = 1; cut < header.size(); ++cut) {
       SCOPED_TRACE("level " + std::to_string(level) + ", " + std::to_string(cut) + " bytes");
       std::size_t have = cut;
@@ -539,19 +539,19 @@ TEST(LzhHeader, CutShortItAsksForTheBytesItNeeds) {
 // ---------------------------------------------------------------- end
 
 TEST(LzhEnd, WhereTheArchiveEnds) {
-  const LzhMemberSpec a = lzhMember(0, "-pm0-", "A.TXT", kHello);
-  const LzhMemberSpec b = lzhMember(1, "-lh0-", "B.TXT", toBytes("bee"));
+  const LzhMemberPlan a = lzhMember(0, "-pm0-", "A.TXT", kHello);
+  const LzhMemberPlan b = lzhMember(1, "-lh0-", "B.TXT", toBytes("bee"));
   const std::size_t afterTwo = lzhHeaderBytes(a).size() + kHello.size() + lzhHeaderBytes(b).size() + 3;
   // A level-2 header of 256 bytes begins with 0x00.
-  LzhMemberSpec wide = lzhMember(2, "-lh0-", "", toBytes("wide"));
+  LzhMemberPlan wide = lzhMember(2, "-lh0-", "", toBytes("wide"));
   wide.extended[0].data = toBytes(std::string(256 - 26 - 3, 'w'));
   ASSERT_EQ(lzhHeaderBytes(wide).size(), 256u);
   ASSERT_EQ(lzhHeaderBytes(wide)[0], 0x00);
-  LzhMemberSpec unsound = wide;
+  LzhMemberPlan unsound = wide;
   unsound.extended[0].data.resize(256 - 26 - 3 - 5);
   unsound.headerCrcValue = 0x0BAD;
   ASSERT_EQ(lzhHeaderBytes(unsound)[0], 0x00);
-  LzhMemberSpec cut = lzhMember(1, "-lh5-", "GPL-2", Bytes(3000, 0x55));
+  LzhMemberPlan cut = lzhMember(1, "-lh5-", "GPL-2", Bytes(3000, 0x55));
   cut.compressedSize = 7004;
 
   struct Case {
@@ -648,12 +648,12 @@ TEST(LzhPath, NamesAndPathsAsStoredAndCleaned) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    LzhMemberSpec spec = lzhMember(c.level, c.method, c.name, {});
-    spec.os = c.os;
-    if (c.folder) spec.extended.push_back({0x02, toBytes(*c.folder)});
-    if (c.mode && c.level == 0) spec.area = lzhUnixArea(0, *c.mode);
-    if (c.mode && c.level > 0) spec.extended.push_back({0x50, le16(*c.mode)});
-    const codec::LzhHeader header = parsed(lzhHeaderBytes(spec));
+    LzhMemberPlan plan = lzhMember(c.level, c.method, c.name, {});
+    plan.os = c.os;
+    if (c.folder) plan.extended.push_back({0x02, toBytes(*c.folder)});
+    if (c.mode && c.level == 0) plan.area = lzhUnixArea(0, *c.mode);
+    if (c.mode && c.level > 0) plan.extended.push_back({0x50, le16(*c.mode)});
+    const codec::LzhHeader header = parsed(lzhHeaderBytes(plan));
     const codec::LzhPath path = codec::lzhPath(header);
     EXPECT_EQ(path.components, c.components);
     EXPECT_EQ(path.linkTarget, c.target);
@@ -664,11 +664,11 @@ TEST(LzhPath, NamesAndPathsAsStoredAndCleaned) {
 }
 
 TEST(LzhPath, TheJoinedPathIsWhatTheHeaderSaysBeforeCleaning) {
-  LzhMemberSpec spec = lzhMember(1, "-lhd-", "etc", {});
-  spec.extended.push_back({0x02, toBytes("etc|..\xFF..\xFF")});
-  spec.extended.push_back({0x50, le16(0xA1FF)});
-  EXPECT_EQ(codec::lzhPath(parsed(lzhHeaderBytes(spec))).joined, "etc|../../etc");
-  LzhMemberSpec amiga = lzhMember(2, "-lh0-", "hello.txt", {});
+  LzhMemberPlan plan = lzhMember(1, "-lhd-", "etc", {});
+  plan.extended.push_back({0x02, toBytes("etc|..\xFF..\xFF")});
+  plan.extended.push_back({0x50, le16(0xA1FF)});
+  EXPECT_EQ(codec::lzhPath(parsed(lzhHeaderBytes(plan))).joined, "etc|../../etc");
+  LzhMemberPlan amiga = lzhMember(2, "-lh0-", "hello.txt", {});
   amiga.extended.push_back({0x02, toBytes("a\xFF" "b")});
   EXPECT_EQ(codec::lzhPath(parsed(lzhHeaderBytes(amiga))).joined, "a/b/hello.txt");
   EXPECT_EQ(codec::cleanLzhPath("/../a/./b//c/.."), (std::vector<std::string>{"a", "b", "c"}));
@@ -737,28 +737,28 @@ TEST(LzhTime, TheTimeThatWinsShownInTwoZones) {
   constexpr uint32_t kUnix = 1262322000;  // 2010-01-01 05:00:00 UTC
   constexpr int64_t kFileTimeEpoch = 116444736000000000;
   auto member = [](int level, uint32_t time) {
-    LzhMemberSpec spec = lzhMember(level, "-lh5-", "gpl-2", {});
-    spec.time = time;
-    return spec;
+    LzhMemberPlan plan = lzhMember(level, "-lh5-", "gpl-2", {});
+    plan.time = time;
+    return plan;
   };
   const uint32_t newYear = lzhDosTime(2010, 1, 1, 1, 0, 0);
-  LzhMemberSpec with54 = member(1, newYear);
+  LzhMemberPlan with54 = member(1, newYear);
   with54.extended.push_back({0x54, le32(kUnix)});
-  LzhMemberSpec with41 = member(2, kUnix);
+  LzhMemberPlan with41 = member(2, kUnix);
   with41.extended.push_back({0x54, le32(1)});
   with41.extended.push_back({0x41, concat({le64(0), le64(kFileTimeEpoch + (kUnix + 3600LL) * 10000000), le64(0)})});
-  LzhMemberSpec unset41 = member(2, 1);
+  LzhMemberPlan unset41 = member(2, 1);
   unset41.extended.push_back({0x41, concat({le64(5), le64(0), le64(5)})});
   unset41.extended.push_back({0x54, le32(kUnix)});
-  LzhMemberSpec before1970 = member(2, 1);
+  LzhMemberPlan before1970 = member(2, 1);
   before1970.extended.push_back({0x41, concat({le64(0), le64(kFileTimeEpoch - 86400LL * 10000000), le64(0)})});
-  LzhMemberSpec unixArea = member(0, newYear);
+  LzhMemberPlan unixArea = member(0, newYear);
   unixArea.area = lzhUnixArea(kUnix, 0x81A4);
   const uint16_t month0 = 0x0201;  // 1981, month 0, day 1
 
   struct Case {
     const char* what;
-    LzhMemberSpec spec;
+    LzhMemberPlan plan;
     codec::LzhTimeKind kind;
     Shown shown;
   };
@@ -793,7 +793,7 @@ TEST(LzhTime, TheTimeThatWinsShownInTwoZones) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const codec::LzhHeader header = parsed(lzhHeaderBytes(c.spec));
+    const codec::LzhHeader header = parsed(lzhHeaderBytes(c.plan));
     EXPECT_EQ(codec::lzhTime(header).kind, c.kind);
     const Shown shown = shownInBothZones(header);
     EXPECT_EQ(shown.utcClock, c.shown.utcClock);
@@ -809,10 +809,10 @@ TEST(LzhCrc, TheFileCrcIsArcsAndTheHeaderChecksCoverWhatTheySay) {
   EXPECT_EQ(codec::crc16Arc(toBytes("123456789")), 0xBB3D) << "CRC-16/ARC, not the XMODEM 0x31C3";
 
   // Level 1: the checksum covers the base header, the header CRC the whole.
-  LzhMemberSpec spec = lzhMember(1, "-lh5-", "A.TXT", kHello);
-  spec.headerCrc = true;
-  spec.extended.push_back({0x54, le32(1262322000)});
-  const Bytes header = lzhHeaderBytes(spec);
+  LzhMemberPlan plan = lzhMember(1, "-lh5-", "A.TXT", kHello);
+  plan.headerCrc = true;
+  plan.extended.push_back({0x54, le32(1262322000)});
+  const Bytes header = lzhHeaderBytes(plan);
   const std::size_t base = std::size_t{header[0]} + 2;
   const codec::LzhHeader got = parsed(concat({header, kHello}));
   Bytes zeroed = header;
@@ -835,7 +835,7 @@ TEST(LzhCrc, TheFileCrcIsArcsAndTheHeaderChecksCoverWhatTheySay) {
   }
 
   // Level 2: every byte of the header is under its CRC.
-  LzhMemberSpec wide = lzhMember(2, "-lh5-", "A.TXT", kHello);
+  LzhMemberPlan wide = lzhMember(2, "-lh5-", "A.TXT", kHello);
   wide.headerCrc = true;
   const Bytes wideHeader = lzhHeaderBytes(wide);
   for (std::size_t at = 2; at < wideHeader.size(); ++at) {

@@ -46,10 +46,10 @@ Bytes plainArchive(int level) {
 // (a name of 4 bytes), the attribute byte chosen for a checksum of 2; an
 // empty file and CP/M padding, so that the sizes ARC would read fit too.
 Bytes arcLookingArchive() {
-  LzhMemberSpec spec = lzhMember(0, "-lh0-", "A.BC", {});
-  spec.attribute = 0;
-  spec.attribute = static_cast<uint8_t>(0x02 - lzhHeaderBytes(spec)[1]);
-  return LzhWriter().member(spec).end().raw(Bytes(16, 0x1A)).build();
+  LzhMemberPlan plan = lzhMember(0, "-lh0-", "A.BC", {});
+  plan.attribute = 0;
+  plan.attribute = static_cast<uint8_t>(0x02 - lzhHeaderBytes(plan)[1]);
+  return LzhWriter().member(plan).end().raw(Bytes(16, 0x1A)).build();
 }
 
 // As PMarc's CP/M extractor begins: a jump, "-pms-" where a method would
@@ -161,24 +161,24 @@ class Zone {
 
 // One member of each level, a directory, a link and a nameless member.
 Bytes everyKindOfMember() {
-  LzhMemberSpec dos = lzhMember(0, "-lh0-", "DOCS\\READ.ME", kHello);
+  LzhMemberPlan dos = lzhMember(0, "-lh0-", "DOCS\\READ.ME", kHello);
   dos.time = lzhDosTime(1991, 8, 11, 16, 2, 28);
-  LzhMemberSpec unixFile = lzhMember(1, "-lh0-", "notes.txt", kHello);
+  LzhMemberPlan unixFile = lzhMember(1, "-lh0-", "notes.txt", kHello);
   unixFile.os = 'U';
   unixFile.time = lzhDosTime(1991, 8, 11, 16, 2, 28);
   unixFile.extended = {{0x02, toBytes("/src\xFF..\xFFlib\xFF")}, {0x54, le32(681940948)}};
-  LzhMemberSpec wide = lzhMember(2, "-lh0-", "\x93\xFA\x96\x7B.txt", kHello);  // Shift-JIS
+  LzhMemberPlan wide = lzhMember(2, "-lh0-", "\x93\xFA\x96\x7B.txt", kHello);  // Shift-JIS
   wide.time = 681940948;
   wide.headerCrc = true;
-  LzhMemberSpec level3 = lzhMember(3, "-lh0-", "C:three.txt", kHello);
-  LzhMemberSpec directory = lzhMember(1, "-lhd-", "", {});
+  LzhMemberPlan level3 = lzhMember(3, "-lh0-", "C:three.txt", kHello);
+  LzhMemberPlan directory = lzhMember(1, "-lhd-", "", {});
   directory.os = 'U';
   directory.extended = {{0x02, toBytes("src\xFFlib\xFF")}};
-  LzhMemberSpec link = lzhMember(2, "-lhd-", "etc", {});
+  LzhMemberPlan link = lzhMember(2, "-lhd-", "etc", {});
   link.os = 'U';
   link.extended.push_back({0x02, toBytes("etc|..\xFF..\xFF")});
   link.extended.push_back({0x50, le16(0xA1FF)});
-  LzhMemberSpec comment = lzhMember(0, "-pm0-", "HELLO.TXT", kHello);
+  LzhMemberPlan comment = lzhMember(0, "-pm0-", "HELLO.TXT", kHello);
   comment.area = toBytes("A comment on the file.");
   return LzhWriter()
       .member(dos)
@@ -242,11 +242,11 @@ TEST(LzhArchive, MembersOfEveryLevelAndKind) {
 TEST(LzhArchive, DescriptionGivesLevelOsCrcAndTheFileInside) {
   const Bytes text = numberedLines(300);
   const Bytes squeezed = squeeze(text, "NOTES.TXT");
-  LzhMemberSpec packed = lzhMember(1, "-lh5-", "NOTES.TQT", lhHuffmanEncode(squeezed, codec::kLh5Format));
+  LzhMemberPlan packed = lzhMember(1, "-lh5-", "NOTES.TQT", lhHuffmanEncode(squeezed, codec::kLh5Format));
   packed.originalSize = static_cast<uint32_t>(squeezed.size());
   packed.crc = arcCrc(squeezed);
   packed.os = 'C';
-  LzhMemberSpec odd = lzhMember(2, "-lh9-", "ODD.TXT", toBytes("????"));
+  LzhMemberPlan odd = lzhMember(2, "-lh9-", "ODD.TXT", toBytes("????"));
   TempDir dir;
   const Bytes lzh = LzhWriter().member(packed).member(odd).end().build();
   cli::OpenedArchive opened = cli::openArchive(dir.write("T.LZH", lzh));
