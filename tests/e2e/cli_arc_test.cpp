@@ -19,6 +19,7 @@
 
 #include "support/arc_bomb.h"
 #include "support/arc_crunch_encoder.h"
+#include "support/archive_walk.h"
 #include "support/arc_writer.h"
 #include "support/bytes.h"
 #include "support/cruncher.h"
@@ -42,22 +43,7 @@ RunResult zobrix(const std::vector<std::string>& arguments, const TempDir& dir,
   return runProgram(zobrixExe(), arguments, {}, dir.path(), env);
 }
 
-// What -x left in `out`, each file with its bytes.
-Files filesIn(const TempDir& dir, const std::string& folder) {
-  Files files;
-  for (const std::string& name : dir.entries(folder)) files[name] = dir.read(folder + "/" + name);
-  return files;
-}
 
-// "NAME method" for each member -l --json lists.
-Names listedMembers(const RunResult& run) {
-  Names listed;
-  if (run.out.empty()) return listed;
-  const nlohmann::json document = nlohmann::json::parse(bytesToString(run.out));
-  for (const auto& member : document["members"])
-    listed.push_back(member["name"].get<std::string>() + " " + member["method"].get<std::string>());
-  return listed;
-}
 
 ArcWriter withOne() { return std::move(ArcWriter().member("ONE.TXT", 2, kOne, kOne)); }
 
@@ -122,7 +108,7 @@ TEST(CliArc, RecognitionTakesAnArchiveBehindAShortLeadAndRefusesTheRest) {
     EXPECT_EQ(nlohmann::json::parse(bytesToString(listed.out))["format"], "arc");
     EXPECT_EQ(listed.err, "");
     EXPECT_EQ(extracted.err, "");
-    EXPECT_EQ(filesIn(dir, "out").size(), c.listed.size());
+    EXPECT_EQ(filesBelow(dir, "out").size(), c.listed.size());
   }
 }
 
@@ -148,26 +134,13 @@ TEST(CliArc, AStandaloneFileThatLooksLikeAnArcHeaderBehindItsMarksStaysStandalon
 // ---------------------------------------------------------------------------
 // The walk: every header type, and damage between and inside members.
 
-struct WalkCase {
-  std::string label;
-  Bytes archive;
-  Names listed;             // "NAME method" from -l --json
-  int listStatus;           // -l's exit status
-  std::string testOut;      // -t's report
-  std::string testErr;      // and its messages
-  int status;               // -t's and -x's exit status
-  Files written;            // what -x writes in out
-  std::string extractErr;   // -x's messages
-  int extractStatus = -1;   // where it differs from -t's
-};
-
-std::vector<WalkCase> walkCases() {
+std::vector<ArchiveWalkCase> walkCases() {
   const Bytes abra = toBytes("ABRACADABRA ABRACADABRA");
   const Bytes squashed = arcDynamicCrunch(abra, 9);
   const Bytes nested = withOne().raw({0x1A, 0x1F}).build();
   const std::string kNotWritten = "; no file written (-k keeps what was decoded)\n";
   const std::string two = "ONE.TXT      ok\nTWO.TXT      ok\n";
-  std::vector<WalkCase> cases;
+  std::vector<ArchiveWalkCase> cases;
 
   cases.push_back({"types 10 and 11 are listed and reported unsupported; the run goes on",
                    withOne()
@@ -373,29 +346,10 @@ std::vector<WalkCase> walkCases() {
 }
 
 TEST(CliArc, EveryHeaderTypeAndEveryDamageAsTheRunsReportThem) {
-  for (const WalkCase& c : walkCases()) {
-    SCOPED_TRACE(c.label);
-    TempDir dir;
-    dir.write(kArchive, c.archive);
-    RunResult listed = zobrix({"-l", "--json", kArchive}, dir);
-    EXPECT_EQ(listed.exitStatus, c.listStatus) << listed;
-    EXPECT_EQ(listedMembers(listed), c.listed);
-    RunResult tested = zobrix({"-t", kArchive}, dir);
-    EXPECT_EQ(tested.exitStatus, c.status) << tested;
-    EXPECT_EQ(bytesToString(tested.out), c.testOut);
-    EXPECT_EQ(tested.err, c.testErr);
-    RunResult extracted = zobrix({"-x", "-d", "out", kArchive}, dir);
-    EXPECT_EQ(extracted.exitStatus, c.extractStatus < 0 ? c.status : c.extractStatus) << extracted;
-    EXPECT_EQ(extracted.err, c.extractErr);
-    const Files written = filesIn(dir, "out");
-    EXPECT_EQ(written.size(), c.written.size()) << extracted;
-    for (const auto& [name, bytes] : c.written) {
-      ASSERT_EQ(written.count(name), 1u) << name << "\n" << extracted;
-      EXPECT_TRUE(sameBytes(bytes, written.at(name))) << name;
-    }
-    EXPECT_EQ(dir.entries(), (Names{kArchive, "out"}));
-    EXPECT_TRUE(sameBytes(c.archive, dir.read(kArchive)));
-  }
+  const ZobrixRun run = [](const std::vector<std::string>& arguments, const TempDir& dir) {
+    return zobrix(arguments, dir);
+  };
+  for (const ArchiveWalkCase& c : walkCases()) checkArchiveWalk(c, kArchive, run);
 }
 
 // -l notes a member whose data ends early, and the archive's own damage;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "codec/lh_huffman_decoder.h"
+#include "support/archive_walk.h"
 #include "support/arc_writer.h"
 #include "support/bytes.h"
 #include "support/crlzh_encoder.h"
@@ -43,23 +44,7 @@ RunResult zobrix(const std::vector<std::string>& arguments, const TempDir& dir, 
   return runProgram(zobrixExe(), arguments, {}, dir.path(), {{"TZ", zone}});
 }
 
-// What -x left in `out`: every file by its path below it.
-Files filesIn(const TempDir& dir, const std::string& folder) {
-  Files files;
-  for (const std::string& path : dir.tree(folder))
-    if (path.back() != '/' && path.back() != '@') files[path] = dir.read(folder + "/" + path);
-  return files;
-}
 
-// "NAME method" for each member -l --json lists.
-Names listedMembers(const RunResult& run) {
-  Names listed;
-  if (run.out.empty()) return listed;
-  const nlohmann::json document = nlohmann::json::parse(bytesToString(run.out));
-  for (const auto& member : document["members"])
-    listed.push_back(member["name"].get<std::string>() + " " + member["method"].get<std::string>());
-  return listed;
-}
 
 LzhWriter withOne() { return std::move(LzhWriter().member(lzhMember(0, "-lh0-", "ONE.TXT", kOne))); }
 
@@ -83,26 +68,13 @@ LzhMemberPlan ofPageSize() {
 // ---------------------------------------------------------------------------
 // The walk: every kind of member, and damage between and inside members.
 
-struct WalkCase {
-  std::string label;
-  Bytes archive;
-  Names listed;            // "NAME method" from -l --json
-  int listStatus;          // -l's exit status
-  std::string testOut;     // -t's report
-  std::string testErr;     // and its messages
-  int status;              // -t's and -x's exit status
-  Files written;           // what -x writes in out
-  std::string extractErr;  // -x's messages
-  int extractStatus = -1;  // where it differs from -t's
-};
-
-std::vector<WalkCase> walkCases() {
+std::vector<ArchiveWalkCase> walkCases() {
   const std::string kNotWritten = "; no file written (-k keeps what was decoded)\n";
   const std::string both = "ONE.TXT      ok\nTWO.TXT      ok\n";
   const std::string oneTested = "ONE.TXT      ok\n1 member tested: 1 good, 0 failed; an LZH archive; 1 fault\n";
   const Files justOne = {{"ONE.TXT", kOne}};
   const Files oneAndTwo = {{"ONE.TXT", kOne}, {"TWO.TXT", kTwo}};
-  std::vector<WalkCase> cases;
+  std::vector<ArchiveWalkCase> cases;
 
   cases.push_back({"every header level, a directory and a link: the directory writes nothing, the link fails -x",
                    [] {
@@ -243,29 +215,10 @@ std::vector<WalkCase> walkCases() {
 }
 
 TEST(CliLzh, EveryKindOfMemberAndEveryDamageAsTheRunsReportThem) {
-  for (const WalkCase& c : walkCases()) {
-    SCOPED_TRACE(c.label);
-    TempDir dir;
-    dir.write(kArchive, c.archive);
-    RunResult listed = zobrix({"-l", "--json", kArchive}, dir);
-    EXPECT_EQ(listed.exitStatus, c.listStatus) << listed;
-    EXPECT_EQ(listedMembers(listed), c.listed);
-    RunResult tested = zobrix({"-t", kArchive}, dir);
-    EXPECT_EQ(tested.exitStatus, c.status) << tested;
-    EXPECT_EQ(bytesToString(tested.out), c.testOut);
-    EXPECT_EQ(tested.err, c.testErr);
-    RunResult extracted = zobrix({"-x", "-d", "out", kArchive}, dir);
-    EXPECT_EQ(extracted.exitStatus, c.extractStatus < 0 ? c.status : c.extractStatus) << extracted;
-    EXPECT_EQ(extracted.err, c.extractErr);
-    const Files written = filesIn(dir, "out");
-    EXPECT_EQ(written.size(), c.written.size()) << extracted;
-    for (const auto& [name, bytes] : c.written) {
-      ASSERT_EQ(written.count(name), 1u) << name << "\n" << extracted;
-      EXPECT_TRUE(sameBytes(bytes, written.at(name))) << name;
-    }
-    EXPECT_EQ(dir.entries(), (Names{kArchive, "out"}));
-    EXPECT_TRUE(sameBytes(c.archive, dir.read(kArchive)));
-  }
+  const ZobrixRun run = [](const std::vector<std::string>& arguments, const TempDir& dir) {
+    return zobrix(arguments, dir);
+  };
+  for (const ArchiveWalkCase& c : walkCases()) checkArchiveWalk(c, kArchive, run);
 }
 
 // ---------------------------------------------------------------------------

@@ -192,12 +192,9 @@ const StartForm kStartForms[] = {
     {"FolderIsNoLibrary", {{"FOO.LBR", 0}}, {"FOO"}, {}, "", 0},
 };
 
-class StartupArgumentForms : public ::testing::TestWithParam<StartForm> {};
-
-TEST_P(StartupArgumentForms, OpensTheExpectedLibrary) {
-  const StartForm& form = GetParam();
-  TempDir dir;
-  for (const StartFile& file : form.files) {
+// Each file as a library of its directory records, or a folder where it has none.
+void writeStartFiles(const TempDir& dir, const std::vector<StartFile>& files) {
+  for (const StartFile& file : files) {
     const std::filesystem::path path = dir.file(file.path);
     std::filesystem::create_directories(path.parent_path());
     if (file.directoryRecords == 0) {
@@ -206,6 +203,14 @@ TEST_P(StartupArgumentForms, OpensTheExpectedLibrary) {
       dir.write(file.path, startLibrary(file.directoryRecords));
     }
   }
+}
+
+class StartupArgumentForms : public ::testing::TestWithParam<StartForm> {};
+
+TEST_P(StartupArgumentForms, OpensTheExpectedLibrary) {
+  const StartForm& form = GetParam();
+  TempDir dir;
+  writeStartFiles(dir, form.files);
   Env mapped;
   for (const auto& [letter, folder] : form.drives) {
     std::filesystem::create_directories(dir.file(folder));
@@ -395,15 +400,7 @@ class StartupBothFrontEnds : public ::testing::TestWithParam<BothFrontEnds> {};
 TEST_P(StartupBothFrontEnds, OpenTheSameFile) {
   const BothFrontEnds& c = GetParam();
   TempDir dir;
-  for (const StartFile& file : c.files) {
-    const std::filesystem::path path = dir.file(file.path);
-    std::filesystem::create_directories(path.parent_path());
-    if (file.directoryRecords == 0) {
-      std::filesystem::create_directories(path);
-    } else {
-      dir.write(file.path, startLibrary(file.directoryRecords));
-    }
-  }
+  writeStartFiles(dir, c.files);
   Env mapped;
   for (const auto& [letter, folder] : c.drives) mapped.emplace_back(std::string("ZOBRIX_DRIVE_") + letter, dir.file(folder));
 
