@@ -93,7 +93,10 @@ const zobrix::testing::TempDir& tree() {
   static const zobrix::testing::TempDir made = [] {
     zobrix::testing::TempDir dir;
     for (int folder = 0; folder < 20; ++folder) {
-      std::string name = "d" + std::to_string(folder);
+      // Appended, not "d" + std::to_string(...): GCC 12 sees a false overlap
+      // in that operator+ inlined here (-Wrestrict, an error under -Werror).
+      std::string name = "d";
+      name += std::to_string(folder);
       mkdir(dir.file(name).c_str(), 0755);
       for (int file = 0; file < 50; ++file)
         dir.write(name + "/F" + std::to_string(file) + ".LBR", zobrix::testing::toBytes(name));

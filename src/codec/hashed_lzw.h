@@ -110,11 +110,14 @@ class HashedLzwSlots {
   // can only be the string this step places (last plus its own first
   // byte), and that string must land on exactly that slot: false when it
   // does not, or when no slot remains (the data is corrupt). Inlined into
-  // the decoders' loops, where it runs once a code.
+  // the decoders' loops, where it runs once a code. The table is full
+  // after at most 3,840 codes and stays so: the hints keep that path (a
+  // taken slot, nothing to place) straight through the loop, where GCC
+  // had put the placing path and sent the common one a jump further off.
   template <Walk How, class Strings>
   [[gnu::always_inline]] bool follow(LzwHash hash, std::uint16_t last, std::uint16_t entry, Strings& strings) {
-    if (taken(entry)) {
-      if (free_ != 0) {
+    if (taken(entry)) [[likely]] {
+      if (free_ != 0) [[unlikely]] {
         const std::uint8_t byte = strings.template firstByte<How>(entry);
         const HashedPlace at = find(hash, last, byte);
         take(at);
