@@ -225,20 +225,7 @@ MemberCheck ArcReader::check(const MemberView& view, Reading reading, PieceWrite
                                            ", which this program does not decode"};
   if (!decodable(arc)) return judgePacked({}, unsupported, std::nullopt);
   const auto found = packed_.read(archive_.file(), view, reading, writer, unpacker(view.member), counts_);
-  std::optional<PackingFault> fault;
-  switch (found.outer) {
-    case codec::ArcDecodeResult::ok: break;
-    case codec::ArcDecodeResult::endsEarly:
-      fault = {MemberResult::endsEarly, codec::Ending::endsEarly,
-               "its data ends after " + std::to_string(found.outerBytes) + " of its " +
-                   std::to_string(arc.originalSize) + " bytes"};
-      break;
-    case codec::ArcDecodeResult::corrupt:
-      fault = {MemberResult::corrupt, codec::Ending::corrupt, "its data cannot be decoded"};
-      break;
-    case codec::ArcDecodeResult::unsupported: fault = unsupported; break;
-  }
-  return judgePacked(found, fault, PackedFacts{arc.crc, arc.originalSize, arc.compressedSize});
+  return judgePacked(found, packingFault(found, arc.originalSize, unsupported), PackedFacts{arc.crc, arc.originalSize, arc.compressedSize});
 }
 
 }  // namespace

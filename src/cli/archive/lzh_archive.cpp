@@ -344,20 +344,7 @@ MemberCheck LzhReader::check(const MemberView& view, Reading reading, PieceWrite
   if (view.member.kind != MemberKind::file) return judgePacked({}, std::nullopt, std::nullopt);
   if (!decodable(header.methodId)) return judgePacked({}, unsupported, std::nullopt);
   const auto found = packed_.read(archive_.file(), view, reading, writer, unpacker(view.member), counts_);
-  std::optional<PackingFault> fault;
-  switch (found.outer) {
-    case codec::LzhDecodeResult::ok: break;
-    case codec::LzhDecodeResult::endsEarly:
-      fault = {MemberResult::endsEarly, codec::Ending::endsEarly,
-               "its data ends after " + std::to_string(found.outerBytes) + " of its " +
-                   std::to_string(header.originalSize) + " bytes"};
-      break;
-    case codec::LzhDecodeResult::corrupt:
-      fault = {MemberResult::corrupt, codec::Ending::corrupt, "its data cannot be decoded"};
-      break;
-    case codec::LzhDecodeResult::unsupported: fault = unsupported; break;
-  }
-  return judgePacked(found, fault, PackedFacts{header.crc, header.originalSize, header.compressedSize});
+  return judgePacked(found, packingFault(found, header.originalSize, unsupported), PackedFacts{header.crc, header.originalSize, header.compressedSize});
 }
 
 }  // namespace

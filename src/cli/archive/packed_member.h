@@ -52,6 +52,25 @@ struct PackingFault {
   std::string detail;
 };
 
+// The packing's own fault from its decoder's result (ok, endsEarly,
+// corrupt or unsupported, in every format's words alike): none when the
+// original size was reached.
+template <class Result>
+std::optional<PackingFault> packingFault(const Unpacked<Result>& found, std::uint64_t originalSize,
+                                         const PackingFault& unsupported) {
+  switch (found.outer) {
+    case Result::ok: return std::nullopt;
+    case Result::endsEarly:
+      return PackingFault{MemberResult::endsEarly, codec::Ending::endsEarly,
+                          "its data ends after " + std::to_string(found.outerBytes) + " of its " +
+                              std::to_string(originalSize) + " bytes"};
+    case Result::corrupt:
+      return PackingFault{MemberResult::corrupt, codec::Ending::corrupt, "its data cannot be decoded"};
+    case Result::unsupported: return unsupported;
+  }
+  return unsupported;
+}
+
 // What the header says that the unpacked bytes are judged by.
 struct PackedFacts {
   std::uint16_t crc;             // of the unpacked bytes
